@@ -1,0 +1,26 @@
+# TALVO Desktop: `make run` starts the app on the local devnet, `make test` runs every test.
+BUILD   ?= build
+PROFILE ?= devnet
+JOBS    ?= $(shell nproc)
+
+.PHONY: setup build run test test-host test-js release clean
+
+setup:
+	@scripts/setup.sh
+
+build: setup
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVO_PROFILE=$(PROFILE) -DTALVO_WERROR=$(if $(CI),ON,OFF) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@scripts/run-devnet.sh $(BUILD)
+
+# One virtual display for every test that needs a window or a browser.
+test: build
+	@xvfb-run -a -s "-screen 0 1280x1024x24" scripts/run-tests.sh $(BUILD)
+
+release:
+	@$(MAKE) build BUILD=build-release PROFILE=release
+
+clean:
+	rm -rf build build-release

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Runs the native tests (CTest) and the page, browser and desktop tests (node's test runner).
+set -uo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+export TALVO_BUILD_DIR="$PWD/$build"
+export NO_AT_BRIDGE=1
+
+status=0
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)" || status=1
+mapfile -t jstests < <(find tests -name '*.test.mjs' | sort)
+if ((${#jstests[@]})); then
+  node --test --test-concurrency=2 "${jstests[@]}" || status=1
+fi
+exit $status
