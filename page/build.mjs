@@ -1,7 +1,7 @@
 // Bundles the page sources into the six files the host serves (and any static server can serve).
 // usage: node page/build.mjs --profile devnet --out build/page/dist
 import { build } from 'esbuild';
-import { copyFile, mkdir, readFile } from 'node:fs/promises';
+import { copyFile, mkdir, readFile, writeFile } from 'node:fs/promises';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { parseArgs } from 'node:util';
@@ -28,6 +28,22 @@ await Promise.all([
   build({ ...common, entryPoints: [join(here, 'wallet', 'wallet.js')], outfile: join(out, 'wallet.js'), external: ['./crypto-bundle.mjs'] }),
   build({ ...common, entryPoints: [join(here, 'wallet', 'crypto-bundle.js')], outfile: join(out, 'crypto-bundle.mjs') }),
 ]);
-for (const f of ['index.html', 'logo.svg', 'vantrel-logo.svg']) {
-  await copyFile(join(here, f === 'index.html' ? '' : 'assets', f), join(out, f));
+for (const f of ['logo.svg', 'vantrel-logo.svg']) await copyFile(join(here, 'assets', f), join(out, f));
+await writeFile(join(out, 'index.html'), fillPage(await readFile(join(here, 'index.html'), 'utf8'), profile));
+
+// The markup carries the profile's link targets and the web origins the page may talk to (its
+// Content-Security-Policy); local model runners are reached on any loopback port.
+function fillPage(html, p) {
+  const origin = (url) => new URL(url).origin;
+  const attr = (text) => text.replace(/&/g, '&amp;').replace(/"/g, '&quot;').replace(/</g, '&lt;');
+  const values = {
+    CONNECT_SRC: [...new Set([origin(p.explorerApi), origin(p.coordinatorApi)])].join(' ') + ' http://127.0.0.1:* http://localhost:*',
+    EXPLORER_WEB: new URL(p.explorerWeb).href,
+    WEBSITE_URL: new URL(p.websiteUrl).href,
+    WEB_WALLET_URL: new URL(p.webWalletUrl).href,
+  };
+  return html.replace(/%([A-Z_]+)%/g, (m, key) => {
+    if (!(key in values)) throw new Error(`index.html: unknown placeholder ${m}`);
+    return attr(values[key]);
+  });
 }

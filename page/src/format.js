@@ -1,0 +1,38 @@
+// Display formatters shared by every screen. Pure functions, so they run under node as well.
+
+const DRIB_PER_TVO = 100_000_000n;
+
+/** Amount in drib (BigInt, integer Number or digit string) as TVO text in the user's locale:
+ *  grouped integer part, at most 8 decimals, trailing zeros dropped. Exact for any width. */
+export function dribToTvo(drib, locale) {
+  if (typeof drib === 'string' && !/^\d+$/.test(drib)) throw new TypeError(`not an amount: ${drib}`);
+  const n = BigInt(drib); // a Number with a fraction throws here
+  if (n < 0n) throw new RangeError(`negative amount: ${drib}`);
+  const whole = new Intl.NumberFormat(locale).format(n / DRIB_PER_TVO);
+  const frac = (n % DRIB_PER_TVO).toString().padStart(8, '0').replace(/0+$/, '');
+  if (!frac) return whole;
+  const point = new Intl.NumberFormat(locale).formatToParts(1.5).find((p) => p.type === 'decimal').value;
+  // The decimals in the locale's digits too, keeping their leading zeros.
+  const digits = new Intl.NumberFormat(locale, { useGrouping: false, minimumIntegerDigits: frac.length });
+  return whole + point + digits.format(BigInt(frac));
+}
+
+const HASH_UNITS = ['H/s', 'KH/s', 'MH/s', 'GH/s', 'TH/s', 'PH/s'];
+
+/** Hash rate in H/s as "value unit"; the decimals follow the scaled value (2 below 10, 1 below 100). */
+export function fmtHash(rate) {
+  let value = Number(rate);
+  let unit = 0;
+  while (value >= 1000 && unit < HASH_UNITS.length - 1) {
+    value /= 1000;
+    unit += 1;
+  }
+  const decimals = value < 10 ? 2 : value < 100 ? 1 : 0;
+  return `${value.toFixed(decimals)} ${HASH_UNITS[unit]}`;
+}
+
+/** First n characters, an ellipsis and the last 6; short texts overlap rather than pass unmarked. */
+export function short(text, n = 14) {
+  if (!text) return '';
+  return `${text.slice(0, n)}…${text.slice(-6)}`;
+}
