@@ -1,1 +1,82 @@
-export const placeholder = true;
+// The audited primitives the wallet builds on, plus the two pieces that need them directly:
+// the QR matrix and the legacy derivation step. Bundled on its own so wallet.js stays small.
+import { schnorr, secp256k1 } from '@noble/curves/secp256k1.js';
+import { blake2b } from '@noble/hashes/blake2.js';
+import { hmac } from '@noble/hashes/hmac.js';
+import { sha512 } from '@noble/hashes/sha2.js';
+import { generateMnemonic, mnemonicToSeedSync, validateMnemonic, entropyToMnemonic } from '@scure/bip39';
+import { wordlist } from '@scure/bip39/wordlists/english.js';
+import { HDKey } from '@scure/bip32';
+import qrcode from 'qrcode-generator';
+
+export { schnorr, secp256k1, blake2b, hmac, sha512, HDKey, wordlist };
+export { generateMnemonic, mnemonicToSeedSync, validateMnemonic, entropyToMnemonic };
+
+const N = secp256k1.Point.Fn.ORDER;
+const HARDENED = 0x80000000;
+
+const toBig = (b) => {
+  let v = 0n;
+  for (const x of b) v = (v << 8n) | BigInt(x);
+  return v;
+};
+const to32 = (v) => {
+  const out = new Uint8Array(32);
+  for (let i = 31; i >= 0; i--, v >>= 8n) out[i] = Number(v & 0xffn);
+  return out;
+};
+const be32 = (i) => new Uint8Array([i >>> 24, (i >>> 16) & 0xff, (i >>> 8) & 0xff, i & 0xff]);
+
+/** Master node of a 64-byte seed: { key, code }, the same for both derivation schemes. */
+export function legacyMaster(seed) {
+  const I = hmac(sha512, new TextEncoder().encode('Bitcoin seed'), seed);
+  return { key: I.slice(0, 32), code: I.slice(32) };
+}
+
+/**
+ * The older wallets' child step: BIP32 private derivation, except that a non-hardened step
+ * hashes the parent's 32-byte x coordinate instead of its 33-byte compressed key.
+ * An unusable tweak moves on to the next index, as BIP32 does.
+ */
+export function legacyChild({ key, code }, index) {
+  const k = toBig(key);
+  for (let i = index; ; i++) {
+    const head = i >= HARDENED ? new Uint8Array([0, ...key]) : schnorr.getPublicKey(key);
+    const data = new Uint8Array(head.length + 4);
+    data.set(head);
+    data.set(be32(i), head.length);
+    const I = hmac(sha512, code, data);
+    const il = toBig(I.subarray(0, 32));
+    if (il >= N) continue;
+    const child = (il + k) % N;
+    if (child === 0n) continue;
+    return { key: to32(child), code: I.slice(32) };
+  }
+}
+
+/** Node m/44'/972/0' of the legacy scheme; every address hangs below it by chain' and index'. */
+export function legacyAccount(seed) {
+  return [44 + HARDENED, 972, HARDENED].reduce(legacyChild, legacyMaster(seed));
+}
+
+/** Private key at m/44'/972/0'/chain'/index' on the legacy scheme. */
+export function deriveLegacyPriv(seed, chain, index) {
+  return legacyAddressNode(legacyAccount(seed), chain, index).key;
+}
+
+export function legacyAddressNode(account, chain, index) {
+  return legacyChild(legacyChild(account, chain + HARDENED), index + HARDENED);
+}
+
+/**
+ * QR code modules of a text: byte mode (low 8 bits of each character), smallest version that
+ * holds it, mask by penalty. Gives { size, rows } with rows[y][x] true for a dark module.
+ */
+export function qrMatrix(text, level = 'M') {
+  const qr = qrcode(0, level);
+  qr.addData(text, 'Byte');
+  qr.make();
+  const size = qr.getModuleCount();
+  const rows = Array.from({ length: size }, (_, y) => Array.from({ length: size }, (_, x) => qr.isDark(y, x)));
+  return { size, rows };
+}

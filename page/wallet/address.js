@@ -1,0 +1,79 @@
+// Address text: prefix ":" base-32 data with the 40-bit CashAddr polynomial checksum, over a
+// version byte and a raw 32-byte x-only public key. Plus the key and hex helpers around it.
+import { schnorr, secp256k1 } from './crypto-bundle.mjs';
+
+const CH = 'qpzry9x8gf2tvdw0s3jn54khce6mua7l';
+const GEN = [0x98f2bc8e61n, 0x79b76d99e2n, 0xf33e5fb3c4n, 0xae2eabe2a8n, 0x1e4f43e470n];
+
+export function polyMod(values) {
+  let c = 1n;
+  for (const x of values) {
+    const t = c >> 35n;
+    c = ((c & 0x07ffffffffn) << 5n) ^ BigInt(x);
+    for (let i = 0; i < 5; i++) if ((t >> BigInt(i)) & 1n) c ^= GEN[i];
+  }
+  return c ^ 1n;
+}
+
+const pfx5 = (prefix) => [...prefix].map((ch) => ch.charCodeAt(0) & 31).concat(0);
+
+/** Regroups from-bit groups into to-bit groups, high bit first; pads the tail only when asked. */
+export function convb(data, from, to, pad) {
+  const out = [];
+  const mask = (1 << to) - 1;
+  let acc = 0;
+  let bits = 0;
+  for (const v of data) {
+    acc = ((acc << from) | v) & 0xffffff;
+    bits += from;
+    while (bits >= to) {
+      bits -= to;
+      out.push((acc >> bits) & mask);
+    }
+  }
+  if (pad && bits > 0) out.push((acc << (to - bits)) & mask);
+  return out;
+}
+
+export function encodeAddress(prefix, payload, version) {
+  const data = convb([version, ...payload], 8, 5, true);
+  const sum = polyMod([...pfx5(prefix), ...data, 0, 0, 0, 0, 0, 0, 0, 0]);
+  const check = Array.from({ length: 8 }, (_, k) => Number((sum >> BigInt(5 * (7 - k))) & 31n));
+  return prefix + ':' + [...data, ...check].map((v) => CH[v]).join('');
+}
+
+export function decodeAddress(text) {
+  const s = text.toLowerCase();
+  const colon = s.lastIndexOf(':');
+  if (colon <= 0) throw new Error('no prefix');
+  const prefix = s.slice(0, colon);
+  const values = [...s.slice(colon + 1)].map((ch) => {
+    const v = CH.indexOf(ch);
+    if (v < 0) throw new Error('bad char');
+    return v;
+  });
+  if (polyMod([...pfx5(prefix), ...values]) !== 0n) throw new Error('checksum failed');
+  const bytes = convb(values.slice(0, -8), 5, 8, false);
+  return { prefix, version: bytes[0], payload: Uint8Array.from(bytes.slice(1)) };
+}
+
+export const xonly = (priv) => schnorr.getPublicKey(priv);
+
+export const addrFromPriv = (priv) => encodeAddress('talvo', xonly(priv), 0);
+
+export function validPriv(bytes) {
+  try {
+    return bytes instanceof Uint8Array && bytes.length === 32 && secp256k1.utils.isValidSecretKey(bytes);
+  } catch {
+    return false;
+  }
+}
+
+export const hex = (bytes) => Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
+
+export function unhex(text) {
+  if (text.length % 2 || /[^0-9a-f]/i.test(text)) throw new Error('bad hex');
+  const out = new Uint8Array(text.length / 2);
+  for (let i = 0; i < out.length; i++) out[i] = parseInt(text.substr(2 * i, 2), 16);
+  return out;
+}

@@ -1,0 +1,118 @@
+// Client of the network's explorer REST API. Lookups retry with a growing pause so that a
+// rate-limited answer is never taken for an empty address.
+import { exactInt, parseExactJson } from './exact-json.js';
+import { bjson } from './tx.js';
+
+export const HIST_PAGE = 15;
+
+let base = typeof PROFILE !== 'undefined' ? PROFILE.explorerApi : '';
+let delayScale = 1;
+
+/** Points the client at another explorer (tests, local devnet runs). */
+export function setExplorerBase(url) {
+  base = url.replace(/\/+$/, '');
+}
+
+/** Multiplies every retry pause; tests shrink them. */
+export function setDelayScale(factor) {
+  delayScale = factor;
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms * delayScale));
+const addrPath = (address) => '/addresses/' + encodeURIComponent(address);
+
+/** GET base+path as JSON; each attempt has its own time-out, failures retry after 300, 600 … ms. */
+export async function apiGet(path, timeoutMs = 10000, attempts = 3) {
+  let lastError;
+  for (let i = 0; i < attempts; i++) {
+    const abort = new AbortController();
+    const timer = setTimeout(() => abort.abort(new Error('timed out')), timeoutMs);
+    try {
+      const res = await fetch(base + path, { signal: abort.signal });
+      if (!res.ok) throw new Error('HTTP ' + res.status);
+      return parseExactJson(await res.text());
+    } catch (err) {
+      lastError = err;
+    } finally {
+      clearTimeout(timer);
+    }
+    if (i < attempts - 1) await sleep(300 * (i + 1));
+  }
+  throw lastError;
+}
+
+export async function getBalance(address) {
+  return exactInt((await apiGet(addrPath(address) + '/balance')).balance);
+}
+
+/** Up to six balance lookups, pausing 350 × k ms after failure k. */
+export async function getBalanceRetry(address) {
+  for (let k = 1; ; k++) {
+    try {
+      return await getBalance(address);
+    } catch (err) {
+      if (k === 6) throw err;
+      await sleep(350 * k);
+    }
+  }
+}
+
+/** The address's coins, with amount and block DAA score as BigInt and the script version defaulted to 0. */
+export async function getUtxos(address) {
+  const coins = await apiGet(addrPath(address) + '/utxos', 30000, 2);
+  if (!Array.isArray(coins)) throw new Error('Unexpected coins answer');
+  return coins.map((c) => {
+    const spk = c.utxoEntry.scriptPublicKey;
+    return {
+      ...c,
+      utxoEntry: {
+        ...c.utxoEntry,
+        amount: exactInt(c.utxoEntry.amount),
+        blockDaaScore: exactInt(c.utxoEntry.blockDaaScore),
+        scriptPublicKey: { ...spk, version: Number(spk.version ?? 0) },
+      },
+    };
+  });
+}
+
+export async function getDag() {
+  const j = await apiGet('/info/blockdag');
+  return { daa: exactInt(j.virtualDaaScore), diff: Number(j.difficulty), blocks: Number(j.blockCount) };
+}
+
+/** The virtual chain's blue score, or null on any failure. */
+export async function getBlueScore() {
+  try {
+    const score = Number((await apiGet('/info/virtual-chain-blue-score')).blueScore);
+    return Number.isFinite(score) ? score : null;
+  } catch {
+    return null;
+  }
+}
+
+/** One page of the address's transactions, or null on any failure. */
+export async function getHistory(address, offset) {
+  try {
+    const page = await apiGet(`${addrPath(address)}/full-transactions?limit=${HIST_PAGE}&offset=${offset}&resolve_previous_outpoints=light`);
+    return Array.isArray(page) ? page : null;
+  } catch {
+    return null;
+  }
+}
+
+/** One POST of a signed body, no retry: gives { status, data }, data {} when the answer is not JSON. */
+export async function submitTx(body) {
+  const res = await fetch(base + '/transactions', {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: bjson(body),
+  });
+  const text = await res.text();
+  let data;
+  try {
+    data = parseExactJson(text);
+  } catch {
+    data = {};
+  }
+  return { status: res.status, data: data !== null && typeof data === 'object' ? data : {} };
+}

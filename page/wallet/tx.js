@@ -1,0 +1,169 @@
+// Building, hashing and signing sends: native subnetwork, version 0, every input SigHashAll,
+// every output pay-to-x-only-key. Amounts are BigInt throughout.
+import { blake2b, schnorr } from './crypto-bundle.mjs';
+import { decodeAddress, hex, unhex, xonly } from './address.js';
+import { exactInt } from './exact-json.js';
+
+export const FEE_DRIB = 20000n;
+export const MAX_INPUTS = 800;
+const MATURITY = 200n;
+const DUST_CHANGE = 1000n;
+const SIGHASH_ALL = 1;
+const HASH_KEY = new TextEncoder().encode('TransactionSigningHash');
+const ZERO32 = new Uint8Array(32);
+
+const H = (data) => blake2b(data, { dkLen: 32, key: HASH_KEY });
+
+/** Little-endian byte writer for the hashed forms. */
+class Writer {
+  constructor(size) {
+    this.buf = new Uint8Array(size);
+    this.view = new DataView(this.buf.buffer);
+    this.at = 0;
+  }
+  u8(v) { this.view.setUint8(this.at, v); this.at += 1; return this; }
+  u16(v) { this.view.setUint16(this.at, v, true); this.at += 2; return this; }
+  u32(v) { this.view.setUint32(this.at, v, true); this.at += 4; return this; }
+  u64(v) { this.view.setBigUint64(this.at, BigInt(v), true); this.at += 8; return this; }
+  bytes(b) { this.buf.set(b, this.at); this.at += b.length; return this; }
+  script(b) { return this.u64(b.length).bytes(b); }
+}
+
+export const p2pk = (xonlyKey) => Uint8Array.from([0x20, ...xonlyKey, 0xac]);
+
+/*
+ * Transaction as hashed: { inputs: [{ txid, index, amount, scriptVersion, script }],
+ * outputs: [{ amount, script }] } with bytes for txid/script and BigInt amounts. Version, lock
+ * time, subnetwork, gas and payload are the constants of the only kind of send there is; every
+ * input has sequence 0 and one signature operation; every output has script version 0.
+ */
+
+/** The parts of the signature hash that every input shares; compute once per transaction. */
+export function sighashShared(tx) {
+  const n = tx.inputs.length;
+  const prevouts = new Writer(36 * n);
+  for (const input of tx.inputs) prevouts.bytes(input.txid).u32(input.index);
+  const sequences = new Writer(8 * n);
+  for (let i = 0; i < n; i++) sequences.u64(0n);
+  const sigOps = new Uint8Array(n).fill(1);
+  const outs = new Writer(tx.outputs.reduce((sum, o) => sum + 18 + o.script.length, 0));
+  for (const o of tx.outputs) outs.u64(o.amount).u16(0).script(o.script);
+  return { prevouts: H(prevouts.buf), sequences: H(sequences.buf), sigOps: H(sigOps), outputs: H(outs.buf) };
+}
+
+/** Signature hash of input i; pass the shared parts when hashing several inputs of one transaction. */
+export function sighash(tx, i, shared = sighashShared(tx)) {
+  const input = tx.inputs[i];
+  return H(new Writer(262 + input.script.length)
+    .u16(0)
+    .bytes(shared.prevouts).bytes(shared.sequences).bytes(shared.sigOps)
+    .bytes(input.txid).u32(input.index)
+    .u16(input.scriptVersion).script(input.script)
+    .u64(input.amount).u64(0n).u8(1)
+    .bytes(shared.outputs)
+    .u64(0n).bytes(new Uint8Array(20)).u64(0n).bytes(ZERO32)
+    .u8(SIGHASH_ALL).buf);
+}
+
+/**
+ * BIP340 signature of a 32-byte signature hash with fresh auxiliary randomness, checked against
+ * the signer's own key before use; gives the 66-byte signature script.
+ */
+export function signInput(hash, priv, pub = xonly(priv)) {
+  const sig = schnorr.sign(hash, priv, crypto.getRandomValues(new Uint8Array(32)));
+  if (!schnorr.verify(sig, hash, pub)) throw new Error('Signature self-check failed.');
+  return Uint8Array.from([0x41, ...sig, SIGHASH_ALL]);
+}
+
+const entriesOf = (m) => (m instanceof Map ? [...m] : Object.entries(m));
+
+function selectCoins(coinsByAddr, target, daaScore) {
+  const candidates = [];
+  for (const [owner, coins] of entriesOf(coinsByAddr)) {
+    for (const coin of coins) {
+      if (daaScore - exactInt(coin.utxoEntry.blockDaaScore) > MATURITY) candidates.push({ owner, coin, amount: exactInt(coin.utxoEntry.amount) });
+    }
+  }
+  candidates.sort((a, b) => (a.amount > b.amount ? -1 : a.amount < b.amount ? 1 : 0)); // stable
+  const picked = [];
+  let sum = 0n;
+  for (const c of candidates) {
+    if (picked.length >= MAX_INPUTS) break;
+    picked.push(c);
+    sum += c.amount;
+    if (sum >= target) break;
+  }
+  if (sum < target) {
+    throw new Error(picked.length >= MAX_INPUTS
+      ? 'This wallet holds many tiny coins, so this amount cannot fit in one transaction. Consolidate your coins first, or send a smaller amount.'
+      : 'Insufficient mature balance.');
+  }
+  return { picked, sum };
+}
+
+/**
+ * Builds and signs a send of `amount` drib to `recipient`, paying `fee`, from the mature coins of
+ * `coinsByAddr` (address → explorer coins, in order), with change to `changeAddr`.
+ * Gives { body, change, fee }; body goes to submitTx.
+ */
+export function buildSendTxHD(keyByAddr, changeAddr, recipient, amount, fee, coinsByAddr, daaScore) {
+  const to = decodeAddress(recipient);
+  if (to.version !== 0 || to.payload.length !== 32) throw new Error('Recipient must be a standard talvo address.');
+  amount = exactInt(amount);
+  fee = exactInt(fee);
+  const keys = new Map(entriesOf(keyByAddr));
+  const keyOf = (addr) => {
+    const key = keys.get(addr);
+    if (!key) throw new Error('No key for ' + addr);
+    return key;
+  };
+  const { picked, sum } = selectCoins(coinsByAddr, amount + fee, exactInt(daaScore));
+  const change = sum - amount - fee;
+
+  const outputs = [{ amount, script: p2pk(to.payload) }];
+  if (change > DUST_CHANGE) outputs.push({ amount: change, script: p2pk(xonly(keyOf(changeAddr))) });
+  const inputs = picked.map(({ owner, coin, amount: value }) => {
+    const spk = coin.utxoEntry.scriptPublicKey;
+    const txid = unhex(coin.outpoint.transactionId);
+    if (txid.length !== 32) throw new Error('Bad coin id ' + coin.outpoint.transactionId);
+    return { owner, txid, index: Number(coin.outpoint.index), amount: value, scriptVersion: Number(spk.version ?? 0), script: unhex(spk.scriptPublicKey) };
+  });
+
+  const tx = { inputs, outputs };
+  const shared = sighashShared(tx);
+  const pubs = new Map();
+  const scripts = inputs.map((input, i) => {
+    const priv = keyOf(input.owner);
+    if (!pubs.has(input.owner)) pubs.set(input.owner, xonly(priv));
+    return signInput(sighash(tx, i, shared), priv, pubs.get(input.owner));
+  });
+
+  const body = {
+    transaction: {
+      version: 0,
+      inputs: picked.map(({ coin }, i) => ({
+        previousOutpoint: { transactionId: coin.outpoint.transactionId, index: coin.outpoint.index },
+        signatureScript: hex(scripts[i]),
+        sequence: 0,
+        sigOpCount: 1,
+      })),
+      outputs: outputs.map((o) => ({ amount: o.amount, scriptPublicKey: { version: 0, scriptPublicKey: hex(o.script) } })),
+      lockTime: 0,
+      subnetworkId: '0'.repeat(40),
+    },
+    allowOrphan: false,
+  };
+  return { body, change, fee };
+}
+
+/** Compact JSON in which BigInt values are bare integers with all their digits. */
+export function bjson(value) {
+  if (typeof value === 'bigint') return value.toString();
+  if (Array.isArray(value)) return '[' + value.map((v) => (v === undefined ? 'null' : bjson(v))).join(',') + ']';
+  if (value !== null && typeof value === 'object') {
+    const parts = [];
+    for (const [k, v] of Object.entries(value)) if (v !== undefined) parts.push(JSON.stringify(k) + ':' + bjson(v));
+    return '{' + parts.join(',') + '}';
+  }
+  return JSON.stringify(value);
+}
