@@ -1,0 +1,159 @@
+// The page frame in a plain browser (browser mode): no host bridge, every native action out of reach.
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { DIST_DIR, OUT_DIR, launchBrowser, serveStatic } from '../lib/browser.mjs';
+
+const SCREENS = ['dash', 'wallet', 'mining', 'network', 'earn'];
+let server;
+let browser;
+
+before(async () => {
+  server = await serveStatic(DIST_DIR);
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+/** Opens the page with the given local storage; records errors, requests, CSP violations and bridge reads. */
+async function openPage(t, { hash = '', storage = {}, clock = false } = {}) {
+  const page = await browser.context.newPage();
+  t.after(() => page.close());
+  const seen = { errors: [], requests: [] };
+  page.on('pageerror', (e) => seen.errors.push(e.message));
+  page.on('console', (m) => m.type() === 'error' && seen.errors.push(m.text()));
+  page.on('request', (r) => seen.requests.push(r.url()));
+  if (clock) await page.clock.install();
+  await page.addInitScript((stored) => {
+    if (location.protocol === 'about:') return;
+    window.__csp = [];
+    document.addEventListener('securitypolicyviolation', (e) => window.__csp.push(`${e.violatedDirective} ${e.blockedURI}`));
+    let reads = 0;
+    Object.defineProperty(window, '__HOST__', { get: () => void reads++, configurable: true });
+    window.__hostReads = () => reads;
+    localStorage.clear();
+    for (const [key, value] of Object.entries(stored)) localStorage.setItem(key, value);
+  }, storage);
+  await visit(page, hash);
+  return { page, seen };
+}
+
+async function visit(page, hash) {
+  await page.goto('about:blank'); // a new document even when only the fragment differs
+  await page.goto(`${server.origin}/index.html${hash}`);
+  await page.waitForFunction(() => document.getElementById('app-ver').textContent !== '');
+}
+
+const shown = (page) =>
+  page.evaluate((screens) => ({
+    sections: screens.filter((s) => document.getElementById(`tab-${s}`).checkVisibility()),
+    selected: screens.filter((s) => document.getElementById(`nav-${s}`).classList.contains('on')),
+  }), SCREENS);
+
+const toastState = (page) => page.$eval('#toast', (el) => ({ cls: el.className, text: el.textContent }));
+
+test('the address fragment picks the first screen only when it is exactly a screen name', async (t) => {
+  const cases = [['#network', 'network'], ['#earn', 'earn'], ['#Network', 'dash'], ['#', 'dash'], ['', 'dash'], ['#mining2', 'dash']];
+  const { page } = await openPage(t);
+  for (const [hash, screen] of cases) {
+    await visit(page, hash);
+    assert.deepEqual(await shown(page), { sections: [screen], selected: [screen] }, `fragment "${hash}"`);
+  }
+});
+
+test('navigation shows exactly one screen and marks its entry', async (t) => {
+  const { page, seen } = await openPage(t);
+  for (const screen of [...SCREENS, 'dash', 'dash']) {
+    await page.click(`#nav-${screen}`);
+    assert.deepEqual(await shown(page), { sections: [screen], selected: [screen] });
+  }
+  assert.equal(await page.evaluate(() => location.hash), '', 'switching screens leaves the fragment alone');
+  assert.deepEqual(seen.errors, []);
+});
+
+test('browser mode: mode line, dimmed desktop-only cards, no bridge use, no outside request, clean policy', async (t) => {
+  const { page, seen } = await openPage(t);
+  for (const screen of SCREENS) await page.click(`#nav-${screen}`);
+  await page.click('#nav-dash');
+  const view = await page.evaluate(() => ({
+    mode: document.getElementById('d-mode').textContent,
+    version: document.getElementById('app-ver').textContent,
+    sync: document.getElementById('d-sync').textContent,
+    syncDot: document.getElementById('d-sync-dot').className,
+    desktopOnly: [...document.querySelectorAll('.desktop-only')].map((el) => [el.className, getComputedStyle(el).opacity]),
+    links: [...document.querySelectorAll('footer a')].map((a) => [a.textContent, a.target, a.protocol]),
+    csp: window.__csp,
+    hostReads: window.__hostReads(),
+  }));
+  assert.equal(view.mode, 'Browser · wallet only');
+  assert.equal(view.version, '2.3.0');
+  assert.deepEqual([view.sync, view.syncDot], ['Light mode', 'dot g']);
+  assert.equal(view.desktopOnly.length, 4);
+  for (const [cls, opacity] of view.desktopOnly) assert.deepEqual([cls.includes('dimmed'), opacity], [true, '0.5'], cls);
+  assert.deepEqual(view.links.map(([text, target]) => [text, target]), [['Website', '_blank'], ['Explorer', '_blank'], ['Web wallet', '_blank']]);
+  for (const [text, , protocol] of view.links) assert.match(protocol, /^https?:$/, `${text} link`);
+  assert.deepEqual(view.csp, []);
+  assert.equal(view.hostReads, 1, 'the bridge is looked up once at start and never used');
+  assert.deepEqual(seen.requests.filter((url) => !url.startsWith(`${server.origin}/`)), []);
+  assert.deepEqual(seen.errors, []);
+
+  mkdirSync(OUT_DIR, { recursive: true });
+  await page.screenshot({ path: join(OUT_DIR, 'dashboard-browser.png') });
+});
+
+test('the policy refuses inline script', async (t) => {
+  const { page } = await openPage(t);
+  const result = await page.evaluate(async () => {
+    const s = document.createElement('script');
+    s.textContent = 'window.__ran = true';
+    document.body.append(s);
+    await new Promise((ok) => setTimeout(ok, 50));
+    return { ran: window.__ran === true, csp: window.__csp };
+  });
+  assert.equal(result.ran, false);
+  assert.match(result.csp.join(), /script-src/);
+});
+
+test('a toast shows, hides after 3.6 s, and a newer toast gets its full time', async (t) => {
+  const { page } = await openPage(t, { hash: '#earn', clock: true });
+  await page.click('#earn-toggle'); // no wallet open: the guard toasts and opens the wallet
+  const wanted = { cls: 'toast show err', text: 'Open your wallet first, so your rewards have a home.' };
+  assert.deepEqual(await toastState(page), wanted);
+  assert.deepEqual((await shown(page)).sections, ['wallet']);
+  assert.equal(await page.isChecked('#earn-toggle'), false);
+
+  await page.clock.runFor(2000);
+  await page.$eval('#earn-toggle', (box) => box.click());
+  await page.clock.runFor(2000); // past the first toast's end
+  assert.deepEqual(await toastState(page), wanted);
+  await page.clock.runFor(1700);
+  assert.equal((await toastState(page)).cls, 'toast');
+});
+
+test('a stored Earn switch fails at start without a wallet, and the fragment still decides the screen', async (t) => {
+  const { page, seen } = await openPage(t, { hash: '#network', storage: { talvo_earn: '1' } });
+  assert.deepEqual(await toastState(page), { cls: 'toast show err', text: 'Open your wallet first, so your rewards have a home.' });
+  assert.equal(await page.evaluate(() => localStorage.getItem('talvo_earn')), '0');
+  assert.equal(await page.isChecked('#earn-toggle'), false);
+  assert.deepEqual((await shown(page)).sections, ['network']);
+  assert.deepEqual(seen.errors, []);
+});
+
+test('stored pool settings restore the pool address and worker only; a damaged record is ignored', async (t) => {
+  const record = JSON.stringify({ url: 'stratum+tcp://pool.test:5555', wallet: 'talvo:qqq', worker: 'rig7', pass: 'secret' });
+  const cases = [
+    [record, ['stratum+tcp://pool.test:5555', '', 'rig7', '']],
+    ['{"url":', ['', '', '', '']],
+    ['null', ['', '', '', '']],
+  ];
+  for (const [stored, fields] of cases) {
+    const { page, seen } = await openPage(t, { storage: { talvo_pool_cfg: stored } });
+    const values = await page.evaluate(() => ['p-url', 'p-wallet', 'p-worker', 'p-pass'].map((id) => document.getElementById(id).value));
+    assert.deepEqual(values, fields, stored);
+    assert.deepEqual(seen.errors, []);
+    await page.close();
+  }
+});
