@@ -66,12 +66,12 @@ export function sighash(tx, i, shared = sighashShared(tx)) {
 }
 
 /**
- * BIP340 signature of a 32-byte signature hash with fresh auxiliary randomness, checked against
- * the signer's own key before use; gives the 66-byte signature script.
+ * BIP340 signature of a 32-byte signature hash with fresh auxiliary randomness, as the
+ * 66-byte signature script. The signer checks each signature against its own public key
+ * before returning it (BIP340's final step) and throws if it does not verify.
  */
-export function signInput(hash, priv, pub = xonly(priv)) {
+export function signInput(hash, priv) {
   const sig = schnorr.sign(hash, priv, crypto.getRandomValues(new Uint8Array(32)));
-  if (!schnorr.verify(sig, hash, pub)) throw new Error('Signature self-check failed.');
   return Uint8Array.from([0x41, ...sig, SIGHASH_ALL]);
 }
 
@@ -131,12 +131,7 @@ export function buildSendTxHD(keyByAddr, changeAddr, recipient, amount, fee, coi
 
   const tx = { inputs, outputs };
   const shared = sighashShared(tx);
-  const pubs = new Map();
-  const scripts = inputs.map((input, i) => {
-    const priv = keyOf(input.owner);
-    if (!pubs.has(input.owner)) pubs.set(input.owner, xonly(priv));
-    return signInput(sighash(tx, i, shared), priv, pubs.get(input.owner));
-  });
+  const scripts = inputs.map((input, i) => signInput(sighash(tx, i, shared), keyOf(input.owner)));
 
   const body = {
     transaction: {

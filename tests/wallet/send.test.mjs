@@ -1,0 +1,121 @@
+// Building and signing sends: coin choice, outputs, signatures and the exact-integer body.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { schnorr } from '../../page/wallet/crypto-bundle.mjs';
+import * as w from '../../page/wallet/wallet.js';
+
+const PHRASE = 'legal winner thank year wave sausage worth useful legal winner thank yellow';
+const [A, B] = w.deriveRange(PHRASE, 0, 0, 2);
+const [L] = w.deriveRangeLegacy(PHRASE, 0, 0, 1);
+const [CHANGE] = w.deriveRange(PHRASE, 1, 0, 1);
+const KEYS = new Map([A, B, L, CHANGE].map((e) => [e.addr, e.priv]));
+const TO = w.encodeAddress('talvo', new Uint8Array(32).fill(9), 0);
+const DAA = 10000n;
+const FEE = w.FEE_DRIB;
+
+let serial = 0;
+const coin = (owner, amount, age = 1000n) => ({
+  outpoint: { transactionId: (++serial).toString(16).padStart(64, '0'), index: serial % 3 },
+  utxoEntry: { amount, blockDaaScore: DAA - age, scriptPublicKey: { version: 0, scriptPublicKey: w.hex(w.p2pk(w.xonly(KEYS.get(owner)))) } },
+});
+const build = (coins, amount, to = TO) => w.buildSendTxHD(KEYS, CHANGE.addr, to, amount, FEE, coins, DAA);
+
+/** Checks every signature script against the owner of its coin, over the body's own transaction. */
+function verifyBody(body, coins) {
+  const byOutpoint = new Map();
+  for (const [owner, list] of coins) for (const c of list) byOutpoint.set(c.outpoint.transactionId + ':' + c.outpoint.index, { owner, c });
+  const t = body.transaction;
+  const spent = t.inputs.map((i) => byOutpoint.get(i.previousOutpoint.transactionId + ':' + i.previousOutpoint.index));
+  const tx = {
+    inputs: spent.map(({ c }) => ({
+      txid: w.unhex(c.outpoint.transactionId), index: c.outpoint.index, amount: c.utxoEntry.amount, scriptVersion: 0, script: w.unhex(c.utxoEntry.scriptPublicKey.scriptPublicKey),
+    })),
+    outputs: t.outputs.map((o) => ({ amount: o.amount, script: w.unhex(o.scriptPublicKey.scriptPublicKey) })),
+  };
+  const shared = w.sighashShared(tx);
+  t.inputs.forEach((input, i) => {
+    const script = w.unhex(input.signatureScript);
+    assert.equal(script.length, 66);
+    assert.equal(script[65], 1);
+    assert.ok(schnorr.verify(script.subarray(1, 65), w.sighash(tx, i, shared), w.xonly(KEYS.get(spent[i].owner))), `input ${i}`);
+  });
+  return spent.map((s) => s.owner);
+}
+
+test('maturity: a coin exactly 200 below the score is not spent, 201 below is', () => {
+  assert.throws(() => build(new Map([[A.addr, [coin(A.addr, 10n ** 9n, 200n)]]]), 1000n), { message: 'Insufficient mature balance.' });
+  const { body } = build(new Map([[A.addr, [coin(A.addr, 10n ** 9n, 201n)]]]), 1000n);
+  assert.equal(body.transaction.inputs.length, 1);
+});
+
+test('change above 1000 drib gets an output to the change address, 1000 or less is left as fee', () => {
+  for (const [extra, outputs] of [[1000n, 1], [1001n, 2]]) {
+    const coins = new Map([[A.addr, [coin(A.addr, 50000n + FEE + extra)]]]);
+    const { body, change } = build(coins, 50000n);
+    assert.equal(change, extra);
+    const outs = body.transaction.outputs;
+    assert.equal(outs.length, outputs);
+    assert.deepEqual(outs[0], { amount: 50000n, scriptPublicKey: { version: 0, scriptPublicKey: '20' + '09'.repeat(32) + 'ac' } });
+    if (outputs === 2) assert.deepEqual(outs[1].scriptPublicKey.scriptPublicKey, w.hex(w.p2pk(w.xonly(CHANGE.priv))));
+  }
+});
+
+test('800 inputs at most: the 800th coin must reach the target', () => {
+  const coins = new Map([[A.addr, Array.from({ length: 801 }, () => coin(A.addr, 1000n))]]);
+  const { body } = build(coins, 800n * 1000n - FEE);
+  assert.equal(body.transaction.inputs.length, 800);
+  assert.equal(body.transaction.outputs.length, 1);
+  assert.throws(() => build(coins, 800n * 1000n - FEE + 1n), {
+    message: 'This wallet holds many tiny coins, so this amount cannot fit in one transaction. Consolidate your coins first, or send a smaller amount.',
+  });
+});
+
+test('largest coins first; equal amounts keep map and list order; each input signed by its owner', () => {
+  const coins = new Map([
+    [A.addr, [coin(A.addr, 5000n), coin(A.addr, 7000n), coin(A.addr, 5000n, 10n)]],
+    [L.addr, [coin(L.addr, 5000n), coin(L.addr, 9000n)]],
+    [B.addr, [coin(B.addr, 5000n)]],
+  ]);
+  const { body } = build(coins, 30000n - FEE);
+  const ids = body.transaction.inputs.map((i) => BigInt('0x' + i.previousOutpoint.transactionId));
+  const [a5, a7, , l5, l9, b5] = [...coins.values()].flat().map((c) => BigInt('0x' + c.outpoint.transactionId));
+  assert.deepEqual(ids, [l9, a7, a5, l5, b5]);
+  assert.deepEqual(verifyBody(body, coins), [L.addr, A.addr, A.addr, L.addr, B.addr]);
+});
+
+test('sending to one of the own addresses is allowed', () => {
+  const coins = new Map([[A.addr, [coin(A.addr, 10n ** 8n)]]]);
+  const { body } = build(coins, 10n ** 7n, B.addr.toUpperCase());
+  assert.equal(body.transaction.outputs[0].scriptPublicKey.scriptPublicKey, w.hex(w.p2pk(w.xonly(B.priv))));
+});
+
+test('recipient must be version 0 with a 32-byte key', () => {
+  const coins = new Map([[A.addr, [coin(A.addr, 10n ** 8n)]]]);
+  for (const to of [w.encodeAddress('talvo', new Uint8Array(32), 1), w.encodeAddress('talvo', new Uint8Array(33), 0)]) {
+    assert.throws(() => build(coins, 1000n, to), { message: 'Recipient must be a standard talvo address.' });
+  }
+});
+
+test('amounts above 2^53 stay exact from the coin to the body text', () => {
+  const big = 2n ** 60n + 7n;
+  const c = coin(A.addr, big);
+  c.utxoEntry.amount = big.toString(); // as a digit string from the explorer
+  const coins = new Map([[A.addr, [c]]]);
+  const { body, change } = build(coins, 2n ** 55n + 1n);
+  assert.equal(change, big - 2n ** 55n - 1n - FEE);
+  const text = w.bjson(body);
+  assert.ok(text.includes('"outputs":[{"amount":36028797018963969,'));
+  assert.ok(text.includes(`{"amount":${change},`));
+  assert.ok(text.startsWith('{"transaction":{"version":0,"inputs":[{"previousOutpoint":{"transactionId":"'));
+  assert.ok(text.endsWith(',"lockTime":0,"subnetworkId":"' + '0'.repeat(40) + '"},"allowOrphan":false}'));
+  assert.doesNotMatch(text, /\s/);
+});
+
+test('bjson: exact integers, standard JSON for the rest', () => {
+  const cases = [
+    [{ a: 12345678901234567890123n, b: [1, 'x"y', null, true], c: { d: 0n } }, '{"a":12345678901234567890123,"b":[1,"x\\"y",null,true],"c":{"d":0}}'],
+    [[], '[]'],
+    ['\u2028', JSON.stringify('\u2028')],
+  ];
+  for (const [value, text] of cases) assert.equal(w.bjson(value), text);
+});
