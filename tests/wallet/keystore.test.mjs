@@ -1,0 +1,73 @@
+// The encrypted keystore (in-memory storage in place of the page's localStorage) and password strength.
+import { test, before } from 'node:test';
+import assert from 'node:assert/strict';
+import * as w from '../../page/wallet/wallet.js';
+
+const store = new Map();
+const memory = { getItem: (k) => store.get(k) ?? null, setItem: (k, v) => store.set(k, String(v)), removeItem: (k) => store.delete(k) };
+before(() => w.setKeystoreStorage(memory));
+
+const PHRASE = '  Legal winner thank year wave sausage worth useful legal winner thank yellow';
+const record = () => JSON.parse(store.get(w.KEYSTORE_KEY));
+
+test('hd record: field order, fresh salt/iv/ct per save, opens only with the exact password', async () => {
+  const secret = new TextEncoder().encode(PHRASE.trim());
+  await w.saveKeystore('hd', secret, 'talvo:addr', 'correct horse ');
+  const first = record();
+  assert.deepEqual(Object.keys(first), ['v', 'type', 'salt', 'iv', 'ct', 'addr']);
+  assert.deepEqual([first.v, first.type, first.addr, first.salt.length, first.iv.length], [2, 'hd', 'talvo:addr', 32, 24]);
+  assert.equal(first.ct.length, 2 * (secret.length + 16));
+  await w.saveKeystore('hd', secret, 'talvo:addr', 'correct horse ');
+  const second = record();
+  for (const f of ['salt', 'iv', 'ct']) assert.notEqual(second[f], first[f], f);
+
+  assert.deepEqual(await w.loadKeystore('correct horse '), { type: 'hd', phrase: PHRASE.trim() });
+  for (const wrong of ['correct horse', 'Correct horse ', '']) await assert.rejects(w.loadKeystore(wrong), wrong);
+  assert.equal(w.hasKeystore(), true);
+  assert.equal(w.keystoreAddr(), 'talvo:addr');
+});
+
+test('key record: 48-byte ct; an unknown type opens as a raw key', async () => {
+  const key = Uint8Array.from({ length: 32 }, (_, i) => i + 1);
+  await w.saveKeystore('key', key, 'talvo:k', 'pw123456');
+  assert.equal(record().ct.length, 96);
+  assert.deepEqual(await w.loadKeystore('pw123456'), { type: 'key', key });
+  await w.saveKeystore('other', key, 'talvo:k', 'pw123456');
+  assert.deepEqual(await w.loadKeystore('pw123456'), { type: 'key', key });
+});
+
+test('missing, empty or damaged records', async () => {
+  for (const text of [undefined, '', 'not json', '{"v":2}']) {
+    if (text === undefined) store.delete(w.KEYSTORE_KEY); else store.set(w.KEYSTORE_KEY, text);
+    await assert.rejects(w.loadKeystore('pw123456'));
+    assert.equal(w.hasKeystore(), Boolean(text));
+    assert.equal(w.keystoreAddr(), null);
+  }
+  store.set(w.KEYSTORE_KEY, 'null');
+  assert.equal(w.keystoreAddr(), null);
+});
+
+test('kdf gives a non-extractable AES-GCM key', async () => {
+  const key = await w.kdf('pw', new Uint8Array(16));
+  assert.equal(key.extractable, false);
+  assert.equal(key.algorithm.name, 'AES-GCM');
+  assert.equal(key.algorithm.length, 256);
+  assert.deepEqual(key.usages.sort(), ['decrypt', 'encrypt']);
+});
+
+test('password strength', () => {
+  const cases = [
+    ['Ab1!xyz', 'Too short (min 8 characters)', '--red'],
+    ['abcdefgh', 'Weak password', '--gold'],
+    ['abcdefgh1', 'Weak password', '--gold'],
+    ['abcdEfgh1', 'OK password', '--gold'],
+    ['abcdEfgh1!', 'Strong password', '--teal'],
+    ['abcdEfgh1!xy', 'Strong password', '--teal'],
+    ['abcdefgh ', 'Weak password', '--gold'],
+    ['ABCDEFGHIJKL', 'Weak password', '--gold'],
+    ['\u{1F600}\u{1F600}\u{1F600}\u{1F600}', 'Weak password', '--gold'], // 8 UTF-16 units, non-ASCII counts as a symbol
+  ];
+  for (const [pw, label, color] of cases) assert.deepEqual([w.pwStrength(pw).label, w.pwStrength(pw).color], [label, color], pw);
+  assert.equal(w.pwStrength('abcdEfgh1!xy').score, 5);
+  assert.equal(w.pwStrength('abcdefgh').score, 1);
+});
