@@ -3,16 +3,25 @@
 import { schnorr, secp256k1 } from './crypto-bundle.mjs';
 
 const CH = 'qpzry9x8gf2tvdw0s3jn54khce6mua7l';
-const GEN = [0x98f2bc8e61n, 0x79b76d99e2n, 0xf33e5fb3c4n, 0xae2eabe2a8n, 0x1e4f43e470n];
+// Generators as [top 8 bits, low 32 bits]: the 40-bit state is kept in two plain numbers.
+const GEN = [[0x98, 0xf2bc8e61], [0x79, 0xb76d99e2], [0xf3, 0x3e5fb3c4], [0xae, 0x2eabe2a8], [0x1e, 0x4f43e470]];
 
+/** CashAddr polynomial checksum of 5-bit values; the 40-bit result as a number. */
 export function polyMod(values) {
-  let c = 1n;
+  let hi = 0;
+  let lo = 1;
   for (const x of values) {
-    const t = c >> 35n;
-    c = ((c & 0x07ffffffffn) << 5n) ^ BigInt(x);
-    for (let i = 0; i < 5; i++) if ((t >> BigInt(i)) & 1n) c ^= GEN[i];
+    const t = hi >>> 3;
+    hi = ((hi & 7) << 5) | (lo >>> 27);
+    lo = ((lo << 5) ^ x) >>> 0;
+    for (let i = 0; i < 5; i++) {
+      if ((t >>> i) & 1) {
+        hi ^= GEN[i][0];
+        lo = (lo ^ GEN[i][1]) >>> 0;
+      }
+    }
   }
-  return c ^ 1n;
+  return hi * 2 ** 32 + ((lo ^ 1) >>> 0);
 }
 
 const pfx5 = (prefix) => [...prefix].map((ch) => ch.charCodeAt(0) & 31).concat(0);
@@ -38,7 +47,7 @@ export function convb(data, from, to, pad) {
 export function encodeAddress(prefix, payload, version) {
   const data = convb([version, ...payload], 8, 5, true);
   const sum = polyMod([...pfx5(prefix), ...data, 0, 0, 0, 0, 0, 0, 0, 0]);
-  const check = Array.from({ length: 8 }, (_, k) => Number((sum >> BigInt(5 * (7 - k))) & 31n));
+  const check = Array.from({ length: 8 }, (_, k) => Math.floor(sum / 2 ** (5 * (7 - k))) % 32);
   return prefix + ':' + [...data, ...check].map((v) => CH[v]).join('');
 }
 
@@ -52,7 +61,7 @@ export function decodeAddress(text) {
     if (v < 0) throw new Error('bad char');
     return v;
   });
-  if (polyMod([...pfx5(prefix), ...values]) !== 0n) throw new Error('checksum failed');
+  if (polyMod([...pfx5(prefix), ...values]) !== 0) throw new Error('checksum failed');
   const bytes = convb(values.slice(0, -8), 5, 8, false);
   return { prefix, version: bytes[0], payload: Uint8Array.from(bytes.slice(1)) };
 }

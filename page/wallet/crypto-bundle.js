@@ -13,7 +13,7 @@ export { schnorr, secp256k1, blake2b, hmac, sha512, HDKey, wordlist };
 export { generateMnemonic, mnemonicToSeedSync, validateMnemonic, entropyToMnemonic };
 
 const N = secp256k1.Point.Fn.ORDER;
-const HARDENED = 0x80000000;
+export const HARDENED = 0x80000000;
 
 const toBig = (b) => {
   let v = 0n;
@@ -61,11 +61,7 @@ export function legacyAccount(seed) {
 
 /** Private key at m/44'/972/0'/chain'/index' on the legacy scheme. */
 export function deriveLegacyPriv(seed, chain, index) {
-  return legacyAddressNode(legacyAccount(seed), chain, index).key;
-}
-
-export function legacyAddressNode(account, chain, index) {
-  return legacyChild(legacyChild(account, chain + HARDENED), index + HARDENED);
+  return legacyChild(legacyChild(legacyAccount(seed), chain + HARDENED), index + HARDENED).key;
 }
 
 /**

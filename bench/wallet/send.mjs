@@ -1,0 +1,34 @@
+// Build + sign (with each signature's self-check) of an 800-input send, against OpenSSL doing
+// the same amount of secp256k1 work (800 ECDSA signs and verifies) and of BLAKE2b hashing.
+import { createHash, generateKeyPairSync, sign, verify } from 'node:crypto';
+import * as w from '../../page/wallet/wallet.js';
+import { median, report } from './timing.mjs';
+
+const PHRASE = 'legal winner thank year wave sausage worth useful legal winner thank yellow';
+const keys = [...w.deriveRange(PHRASE, 0, 0, 4), ...w.deriveRangeLegacy(PHRASE, 0, 0, 4)];
+const keyByAddr = new Map(keys.map((k) => [k.addr, k.priv]));
+const coins = new Map(keys.map((k, a) => [k.addr, Array.from({ length: 100 }, (_, i) => ({
+  outpoint: { transactionId: (a * 1000 + i).toString(16).padStart(64, '0'), index: i % 4 },
+  utxoEntry: { amount: 100000n + BigInt(i), blockDaaScore: 1000n, scriptPublicKey: { version: 0, scriptPublicKey: w.hex(w.p2pk(w.xonly(k.priv))) } },
+}))]));
+const total = [...coins.values()].flat().reduce((s, c) => s + c.utxoEntry.amount, 0n);
+const to = w.encodeAddress('talvo', new Uint8Array(32).fill(9), 0);
+
+let inputs = 0;
+const ms = median(() => {
+  const { body } = w.buildSendTxHD(keyByAddr, keys[0].addr, to, total - w.FEE_DRIB - 5000n, w.FEE_DRIB, coins, 100000n);
+  inputs = body.transaction.inputs.length;
+}, 3);
+
+const { privateKey, publicKey } = generateKeyPairSync('ec', { namedCurve: 'secp256k1' });
+const msg = new Uint8Array(32).fill(1);
+const ecdsa = median(() => {
+  for (let i = 0; i < 800; i++) verify('sha256', msg, publicKey, sign('sha256', msg, privateKey));
+}, 3);
+// Same bytes through unkeyed BLAKE2b-512 (node has no keyed/32-byte form): 800 per-input hashes plus the shared parts.
+const blake = median(() => {
+  for (let i = 0; i < 800; i++) createHash('blake2b512').update(new Uint8Array(296)).digest();
+  createHash('blake2b512').update(new Uint8Array(800 * 36)).digest();
+}, 3);
+
+report(`800-input send, build + sign + self-check (${inputs} inputs)`, ms, 'OpenSSL 800 ECDSA secp256k1 sign+verify + BLAKE2b of the hashed bytes', ecdsa + blake);
