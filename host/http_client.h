@@ -1,0 +1,30 @@
+#pragma once
+// One HTTP(S) request through libcurl: only http and https, also on redirects, with a time limit
+// on the whole request and a cap on the body.
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "result.h"
+
+namespace talvo {
+
+struct HttpRequest {
+  bool post = false;
+  std::string url;
+  std::string body;                  // sent with a POST
+  std::vector<std::string> headers;  // "Name: value"
+  std::chrono::milliseconds limit{10'000};
+  std::size_t max_body = 10 * 1024 * 1024;
+};
+
+struct HttpResponse {
+  long status = 0;
+  std::string body;  // raw bytes; empty for a status of 400 or above
+};
+
+// Fails with the client's description when no response arrives in time or the body is too long.
+Result<HttpResponse> http_request(const HttpRequest& request);
+
+}  // namespace talvo

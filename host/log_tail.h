@@ -1,0 +1,19 @@
+#pragma once
+// Reading the end of a child's log while the child writes it.
+#include <cstddef>
+#include <filesystem>
+#include <string>
+
+#include "app_context.h"
+
+namespace talvo {
+
+// The last `budget` bytes of the file (all of a shorter file) as text. Empty when the file cannot
+// be read or the bytes are not valid UTF-8 as a whole (no lossy decoding: a tail that starts
+// inside a character reads as empty until the next call).
+std::string read_tail(const std::filesystem::path& file, std::size_t budget);
+
+// read_tail of a role's log; empty when its path cannot be formed.
+std::string read_log_tail(const AppContext& app, const std::string& role, std::size_t budget);
+
+}  // namespace talvo

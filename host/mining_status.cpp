@@ -1,0 +1,128 @@
+#include "mining_status.h"
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <vector>
+
+#include "log_tail.h"
+#include "text.h"
+
+namespace talvo {
+
+namespace {
+
+constexpr std::string_view kRowMarker = "/s |";
+
+bool contains(std::string_view line, std::string_view marker) {
+  return line.find(marker) != std::string_view::npos;
+}
+
+std::vector<std::string_view> split_fields(std::string_view line) {
+  std::vector<std::string_view> fields;
+  for (;;) {
+    auto bar = line.find('|');
+    fields.push_back(line.substr(0, bar));
+    if (bar == std::string_view::npos) return fields;
+    line.remove_prefix(bar + 1);
+  }
+}
+
+// An optional "+" and one or more ASCII digits, at most 4294967295; anything else counts as 0.
+uint32_t parse_count(std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty() || text.size() > 10) return 0;
+  uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return 0;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return value > UINT32_MAX ? 0 : static_cast<uint32_t>(value);
+}
+
+bool is_totals_row(std::string_view line) {
+  if (!contains(line, kRowMarker)) return false;
+  auto fields = split_fields(line);
+  return fields.size() >= 4 && trim(fields[0]).empty();
+}
+
+size_t find_ignoring_ascii_case(std::string_view text, std::string_view lower_word) {
+  auto at = std::search(text.begin(), text.end(), lower_word.begin(), lower_word.end(), [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == b;
+  });
+  return at == text.end() ? std::string_view::npos : static_cast<size_t>(at - text.begin());
+}
+
+}  // namespace
+
+MiningFigures parse_bridge_table(std::string_view tail) {
+  MiningFigures figures;
+  auto lines = split_lines(tail);
+  auto totals = std::find_if(lines.rbegin(), lines.rend(), is_totals_row);
+  if (totals == lines.rend()) return figures;
+  auto fields = split_fields(*totals);
+  figures.hashrate = std::string(trim(fields[1]));
+  figures.blocks = parse_count(trim(fields[3]));
+  for (auto line = std::next(totals); line != lines.rend(); ++line) {
+    if (contains(*line, kRowMarker) && !trim(line->substr(0, line->find('|'))).empty()) {
+      ++figures.workers;  // counted before the stop tests: a worker row may hold "===="
+    } else if (contains(*line, "worker name") || contains(*line, "====")) {
+      break;
+    }
+  }
+  return figures;
+}
+
+MiningFigures parse_speed_words(std::string_view tail) {
+  MiningFigures figures;
+  auto lines = split_lines(tail);
+  for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+    auto at = find_ignoring_ascii_case(*line, "speed");
+    if (at == std::string_view::npos) continue;
+    auto words = split_words(line->substr(at));
+    std::string joined;
+    for (size_t i = 0; i < words.size() && i < 3; ++i) {
+      if (i) joined += ' ';
+      joined += words[i];
+    }
+    figures.hashrate = joined;
+    break;
+  }
+  return figures;
+}
+
+MiningFigures parse_hash_rate_sentence(std::string_view tail) {
+  constexpr std::string_view kSentence = "hash rate is ";
+  MiningFigures figures;
+  auto lines = split_lines(tail);
+  for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+    auto at = line->find(kSentence);
+    if (at == std::string_view::npos) continue;
+    figures.hashrate = std::string(trim(line->substr(at + kSentence.size())));
+    break;
+  }
+  return figures;
+}
+
+nlohmann::json mining_status(const AppContext& app, Procs& procs) {
+  bool solo = is_running(procs.miner_child);
+  bool bridge = is_running(procs.stratum_child);
+  bool pool = is_running(procs.pool_child);
+  MiningFigures figures;
+  if (bridge) {
+    figures = parse_bridge_table(read_log_tail(app, "stratum", 8000));
+  } else if (pool) {
+    figures = parse_speed_words(read_log_tail(app, "pool", 3000));
+  } else if (solo) {
+    figures = parse_hash_rate_sentence(read_log_tail(app, "miner", 3000));
+  }
+  return {
+      {"miner", solo || pool},
+      {"stratum", bridge},
+      {"hashrate", figures.hashrate},
+      {"workers", figures.workers},
+      {"blocks", figures.blocks},
+  };
+}
+
+}  // namespace talvo

@@ -1,0 +1,21 @@
+#pragma once
+// Where the system keeps per-user data and where this executable lives.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace talvo::platform {
+
+// Suffix of program files ("" on POSIX systems).
+extern const char* const kProgramSuffix;
+
+// The per-user folder for application data; none when it cannot be determined.
+std::optional<std::filesystem::path> user_data_folder();
+
+// The directory that holds the running executable; none when it cannot be determined.
+std::optional<std::filesystem::path> executable_dir();
+
+// The text of a failed system call: "{system message} (os error {code})".
+std::string system_error_text(int code);
+
+}  // namespace talvo::platform

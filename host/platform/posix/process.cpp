@@ -1,0 +1,190 @@
+#include "platform/process.h"
+
+#include <fcntl.h>
+#include <linux/close_range.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+
+#include "platform/paths.h"
+
+extern char** environ;
+
+namespace talvo::platform {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Fd {
+  int fd = -1;
+  Fd() = default;
+  explicit Fd(int f) : fd(f) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() { reset(); }
+  void reset() {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+};
+
+template <class T>
+Result<T> system_failure(int code) {
+  return Result<T>::failure(system_error_text(code));
+}
+
+// Everything the child needs, prepared before fork: after fork the child of a multi-threaded
+// host may only make async-signal-safe calls.
+struct Prepared {
+  std::string program;
+  std::vector<std::string> args;
+  std::vector<char*> argv;
+  std::optional<std::string> working_dir;
+
+  explicit Prepared(const Command& command)
+      : program(command.program.string()), args(command.args) {
+    argv.push_back(program.data());
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    if (command.working_dir) working_dir = command.working_dir->string();
+  }
+};
+
+struct Streams {
+  int in;  // -1: the host's
+  int out;
+  int err;
+};
+
+[[noreturn]] void report_and_exit(int report_fd) {
+  int code = errno;
+  while (write(report_fd, &code, sizeof code) < 0 && errno == EINTR) {
+  }
+  _exit(127);
+}
+
+[[noreturn]] void become_program(const Prepared& p, Streams streams, pid_t host, int report_fd) {
+  // The kernel kills the child when the host goes; if the host went before this line, leave now.
+  if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) report_and_exit(report_fd);
+  if (getppid() != host) _exit(127);
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &default_action, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+
+  if (streams.in >= 0 && dup2(streams.in, STDIN_FILENO) < 0) report_and_exit(report_fd);
+  if (dup2(streams.out, STDOUT_FILENO) < 0 || dup2(streams.err, STDERR_FILENO) < 0)
+    report_and_exit(report_fd);
+  // Descriptors that other parts of the host opened without close-on-exec stay behind too.
+  if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) report_and_exit(report_fd);
+  if (p.working_dir && chdir(p.working_dir->c_str()) != 0) report_and_exit(report_fd);
+  execve(p.program.c_str(), p.argv.data(), environ);
+  report_and_exit(report_fd);
+}
+
+// Starts the program and waits until it runs or its start failed.
+Result<pid_t> launch(const Command& command, Streams streams) {
+  Prepared prepared(command);
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return system_failure<pid_t>(errno);
+  Fd report_read(report[0]), report_write(report[1]);
+
+  // No signal handler of the host may run in the child before exec.
+  sigset_t all, old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &old);
+  pid_t host = getpid();
+  pid_t pid = fork();
+  if (pid == 0) become_program(prepared, streams, host, report_write.fd);
+  int fork_error = errno;
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  if (pid < 0) return system_failure<pid_t>(fork_error);
+
+  // The report pipe closes on exec: end of file means the program runs.
+  report_write.reset();
+  int code = 0;
+  ssize_t n;
+  while ((n = read(report_read.fd, &code, sizeof code)) < 0 && errno == EINTR) {
+  }
+  if (n == static_cast<ssize_t>(sizeof code)) {
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return system_failure<pid_t>(code);
+  }
+  return pid;
+}
+
+bool reaped_before(pid_t pid, Clock::time_point deadline) {
+  for (;;) {
+    pid_t r = waitpid(pid, nullptr, WNOHANG);
+    if (r == pid || (r < 0 && errno == ECHILD)) return true;
+    if (Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+}  // namespace
+
+Result<Child> spawn_logged_to(const Command& command, const std::filesystem::path& log) {
+  Fd out(open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (out.fd < 0) return system_failure<Child>(errno);
+  // One open file for both streams: one shared position, so the writes interleave in order.
+  auto pid = launch(command, {-1, out.fd, out.fd});
+  if (!pid) return Result<Child>::failure(pid.error());
+  return Child(*pid);
+}
+
+ChildState poll(const Child& child) {
+  pid_t r = waitpid(static_cast<pid_t>(child.id()), nullptr, WNOHANG);
+  if (r == 0) return ChildState::running;
+  if (r > 0 || errno == ECHILD) return ChildState::ended;  // ECHILD: nothing left to wait for
+  return ChildState::unknown;
+}
+
+void terminate(const Child& child) {
+  auto pid = static_cast<pid_t>(child.id());
+  ::kill(pid, SIGKILL);  // fails harmlessly when it has already ended
+  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+Result<std::string> run_captured(const Command& command, std::chrono::milliseconds limit) {
+  auto deadline = Clock::now() + limit;
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return system_failure<std::string>(errno);
+  Fd out_read(out[0]), out_write(out[1]);
+  Fd null(open("/dev/null", O_RDWR | O_CLOEXEC));
+  if (null.fd < 0) return system_failure<std::string>(errno);
+  auto pid = launch(command, {null.fd, out_write.fd, null.fd});
+  if (!pid) return Result<std::string>::failure(pid.error());
+  out_write.reset();
+
+  std::string output;
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    pollfd watch{out_read.fd, POLLIN, 0};
+    int ready = left.count() > 0 ? ::poll(&watch, 1, static_cast<int>(left.count()) + 1) : 0;
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;  // time is up
+    char buffer[4096];
+    ssize_t n = read(out_read.fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (reaped_before(*pid, deadline)) return output;
+      break;
+    }
+    output.append(buffer, static_cast<size_t>(n));
+  }
+  terminate(Child(*pid));
+  return Result<std::string>::failure("timed out after " + std::to_string(limit.count()) + " ms");
+}
+
+}  // namespace talvo::platform

@@ -1,0 +1,62 @@
+#pragma once
+// The registry of child processes: one slot per role, the node's mode and start time. Every
+// member has its own lock; no operation holds two of them at once.
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "app_context.h"
+#include "platform/process.h"
+#include "result.h"
+
+namespace talvo {
+
+template <class T>
+class Locked {
+ public:
+  T get() {
+    std::lock_guard guard(lock_);
+    return value_;
+  }
+  void set(T value) {
+    std::lock_guard guard(lock_);
+    value_ = std::move(value);
+  }
+  // Runs `f` on the value under the lock and gives its answer.
+  template <class F>
+  auto with(F&& f) {
+    std::lock_guard guard(lock_);
+    return f(value_);
+  }
+
+ private:
+  std::mutex lock_;
+  T value_{};
+};
+
+using ChildSlot = Locked<std::optional<platform::Child>>;
+
+struct Procs {
+  ChildSlot node_child;
+  ChildSlot miner_child;
+  ChildSlot stratum_child;
+  ChildSlot pool_child;
+  Locked<std::string> node_mode;  // "local", "public-pruned", "public-archival" or empty
+  Locked<std::optional<std::chrono::steady_clock::time_point>> node_started;
+};
+
+// Launches `command` with its output in the role's log, emptied first.
+Result<platform::Child> spawn_logged(const AppContext& app, const platform::Command& command,
+                                     const std::string& role);
+
+// Whether the slot's child still runs; a child found ended is taken out of the slot.
+bool is_running(ChildSlot& slot);
+
+// Whether the slot holds a child, ended or not (what the start commands test).
+bool is_filled(ChildSlot& slot);
+
+// Empties the slot and ends its child, if any. Always succeeds.
+void kill(ChildSlot& slot);
+
+}  // namespace talvo
