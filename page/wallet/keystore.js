@@ -13,7 +13,7 @@ export function setKeystoreStorage(store) {
 }
 
 export async function kdf(password, salt) {
-  const subtle = globalThis.crypto.subtle;
+  const subtle = crypto.subtle;
   const base = await subtle.importKey('raw', new TextEncoder().encode(password), 'PBKDF2', false, ['deriveKey']);
   return subtle.deriveKey(
     { name: 'PBKDF2', hash: 'SHA-256', salt, iterations: ROUNDS },
