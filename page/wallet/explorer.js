@@ -90,11 +90,21 @@ export async function getBlueScore() {
   }
 }
 
-/** One page of the address's transactions, or null on any failure. */
+const amountOr0 = (v) => (v == null ? 0n : exactInt(v));
+
+/**
+ * One page of the address's transactions, or null on any failure. Output `amount` and input
+ * `previous_outpoint_amount` come back as BigInt (0n when absent).
+ */
 export async function getHistory(address, offset) {
   try {
     const page = await apiGet(`${addrPath(address)}/full-transactions?limit=${HIST_PAGE}&offset=${offset}&resolve_previous_outpoints=light`);
-    return Array.isArray(page) ? page : null;
+    if (!Array.isArray(page)) return null;
+    return page.map((tx) => ({
+      ...tx,
+      outputs: (tx.outputs ?? []).map((o) => ({ ...o, amount: amountOr0(o.amount) })),
+      inputs: (tx.inputs ?? []).map((i) => ({ ...i, previous_outpoint_amount: amountOr0(i.previous_outpoint_amount) })),
+    }));
   } catch {
     return null;
   }

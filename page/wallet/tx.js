@@ -67,8 +67,9 @@ export function sighash(tx, i, shared = sighashShared(tx)) {
 
 /**
  * BIP340 signature of a 32-byte signature hash with fresh auxiliary randomness, as the
- * 66-byte signature script. The signer checks each signature against its own public key
- * before returning it (BIP340's final step) and throws if it does not verify.
+ * 66-byte signature script. schnorr.sign verifies every signature against the signer's own
+ * public key before returning it (the last step of BIP340 signing) and throws when it fails,
+ * so a bad signature never leaves here.
  */
 export function signInput(hash, priv) {
   const sig = schnorr.sign(hash, priv, crypto.getRandomValues(new Uint8Array(32)));

@@ -107,8 +107,18 @@ test('DAG info and blue score', async () => {
 });
 
 test('history: query, and nothing after three failures', async () => {
-  answers[ENC + '/full-transactions'] = [[200, '[{"transaction_id":"t1"}]']];
-  assert.deepEqual(await w.getHistory(ADDR, 30), [{ transaction_id: 't1' }]);
+  answers[ENC + '/full-transactions'] = [[200, '[{"transaction_id":"t1","block_time":1700000000000,'
+    + '"outputs":[{"script_public_key_address":"a","amount":90071992547409931},{"script_public_key_address":"b"}],'
+    + '"inputs":[{"previous_outpoint_address":"c","previous_outpoint_amount":"12"}]},{"transactionId":"t2"}]']];
+  assert.deepEqual(await w.getHistory(ADDR, 30), [
+    {
+      transaction_id: 't1',
+      block_time: 1700000000000,
+      outputs: [{ script_public_key_address: 'a', amount: 90071992547409931n }, { script_public_key_address: 'b', amount: 0n }],
+      inputs: [{ previous_outpoint_address: 'c', previous_outpoint_amount: 12n }],
+    },
+    { transactionId: 't2', outputs: [], inputs: [] },
+  ]);
   assert.equal(log[0].url, ENC + '/full-transactions?limit=15&offset=30&resolve_previous_outpoints=light');
   log = [];
   answers[ENC + '/full-transactions'] = [[500, '{}']];
