@@ -143,3 +143,15 @@ test('submit: one POST of the exact-integer body; status and answer passed back'
   assert.deepEqual(await w.submitTx(body), { status: 400, data: { detail: 'bad sig' } });
   assert.equal(log.length, 3);
 });
+
+test('exact JSON reading: only unsafe integer literals outside strings become digit strings', () => {
+  const cases = [
+    ['{"a":9007199254740991,"b":9007199254740992}', { a: 9007199254740991, b: '9007199254740992' }],
+    ['{"s":"x\\" 12345678901234567890 \\\\","n":-12345678901234567890}', { s: 'x" 12345678901234567890 \\', n: '-12345678901234567890' }],
+    ['[12345678901234567.5, 1e21, 123456789012345678e2]', [12345678901234568, 1e21, 123456789012345678e2]],
+  ];
+  for (const [text, value] of cases) assert.deepEqual(w.parseExactJson(text), value, text);
+  assert.throws(() => w.parseExactJson('{"a":12345678901234567890'), SyntaxError);
+  assert.throws(() => w.exactInt('-5'));
+  assert.throws(() => w.exactInt(2 ** 60));
+});
