@@ -28,7 +28,7 @@ const to32 = (v) => {
 const be32 = (i) => new Uint8Array([i >>> 24, (i >>> 16) & 0xff, (i >>> 8) & 0xff, i & 0xff]);
 
 /** Master node of a 64-byte seed: { key, code }, the same for both derivation schemes. */
-export function legacyMaster(seed) {
+export function masterNode(seed) {
   const I = hmac(sha512, new TextEncoder().encode('Bitcoin seed'), seed);
   return { key: I.slice(0, 32), code: I.slice(32) };
 }
@@ -56,7 +56,7 @@ export function legacyChild({ key, code }, index) {
 
 /** Node m/44'/972/0' of the legacy scheme; every address hangs below it by chain' and index'. */
 export function legacyAccount(seed) {
-  return [44 + HARDENED, 972, HARDENED].reduce(legacyChild, legacyMaster(seed));
+  return [44 + HARDENED, 972, HARDENED].reduce(legacyChild, masterNode(seed));
 }
 
 /** Private key at m/44'/972/0'/chain'/index' on the legacy scheme. */

@@ -3,7 +3,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import {
-  HDKey, blake2b, entropyToMnemonic, legacyChild, legacyMaster, mnemonicToSeedSync, schnorr, validateMnemonic, wordlist,
+  HDKey, blake2b, entropyToMnemonic, legacyChild, masterNode, mnemonicToSeedSync, schnorr, validateMnemonic, wordlist,
 } from '../../page/wallet/crypto-bundle.mjs';
 import { encodeAddress, decodeAddress, hex, unhex, signInput, sighash } from '../../page/wallet/wallet.js';
 
@@ -49,7 +49,7 @@ test('BIP32 test vectors 1 and 2 (standard child step)', () => {
 test('legacy step equals BIP32 on hardened steps and differs on a non-hardened one', () => {
   const seed = unhex('000102030405060708090a0b0c0d0e0f');
   const want = (path) => HDKey.fromExtendedKey(BIP32.find((v) => v[1] === path)[2]);
-  const m = legacyMaster(seed);
+  const m = masterNode(seed);
   assert.equal(hex(m.key), hex(want('m').privateKey));
   const h0 = legacyChild(m, 0x80000000);
   assert.equal(hex(h0.key), hex(want("m/0'").privateKey));
