@@ -14,8 +14,12 @@ double share(const json& v, const char* name) {
   return v.get<double>();
 }
 
+bool natural(const json& v) {
+  return v.is_number_unsigned() || (v.is_number_integer() && v.get<std::int64_t>() >= 0);
+}
+
 unsigned count(const json& v, const char* name) {
-  if (!v.is_number_unsigned() || v.get<std::uint64_t>() > 3'600'000)
+  if (!natural(v) || v.get<std::uint64_t>() > 3'600'000)
     throw std::runtime_error(std::string(name) + " must be a non-negative integer");
   return v.get<unsigned>();
 }
@@ -26,7 +30,7 @@ bool flag(const json& v, const char* name) {
 }
 
 FaultDecision scripted(const json& v) {
-  if (v.is_number_unsigned() && v.get<unsigned>() >= 100 && v.get<unsigned>() <= 599)
+  if (natural(v) && v.get<std::uint64_t>() >= 100 && v.get<std::uint64_t>() <= 599)
     return {FaultDecision::status, v.get<int>()};
   if (v == "nonjson") return {FaultDecision::non_json};
   if (v == "hang") return {FaultDecision::hang};

@@ -68,7 +68,7 @@ ExtendedKey split(const std::array<std::uint8_t, 64>& i) {
   return out;
 }
 
-std::array<std::uint8_t, 64> hmac_sha512(std::span<const std::uint8_t> key, const Bytes& data) {
+std::array<std::uint8_t, 64> hmac_sha512(std::span<const std::uint8_t> key, std::span<const std::uint8_t> data) {
   std::array<std::uint8_t, 64> out;
   unsigned len = 0;
   HMAC(EVP_sha512(), key.data(), static_cast<int>(key.size()), data.data(), data.size(), out.data(),
@@ -108,10 +108,9 @@ ExtendedKey child_step(const ExtendedKey& parent, std::uint32_t index, bool lega
 
 }  // namespace
 
-ExtendedKey master_key(const Seed& seed) {
+ExtendedKey master_key(std::span<const std::uint8_t> seed) {
   static constexpr std::string_view label = "Bitcoin seed";
-  return split(hmac_sha512({reinterpret_cast<const std::uint8_t*>(label.data()), label.size()},
-                           Bytes(seed.begin(), seed.end())));
+  return split(hmac_sha512({reinterpret_cast<const std::uint8_t*>(label.data()), label.size()}, seed));
 }
 
 ExtendedKey child_standard(const ExtendedKey& parent, std::uint32_t index) {

@@ -38,7 +38,7 @@ struct ExtendedKey {
 
 inline constexpr std::uint32_t kHardened = 0x80000000u;
 
-ExtendedKey master_key(const Seed& seed);
+ExtendedKey master_key(std::span<const std::uint8_t> seed);
 
 // BIP32 private child step (non-hardened data: 33-byte compressed public key + index).
 ExtendedKey child_standard(const ExtendedKey& parent, std::uint32_t index);

@@ -15,7 +15,9 @@ const json& field(const json& obj, const char* name, const std::string& where) {
 std::uint64_t exact_uint(const json& obj, const char* name, const std::string& where,
                          std::uint64_t max = std::numeric_limits<std::uint64_t>::max()) {
   const json& v = field(obj, name, where);
-  if (!v.is_number_unsigned() || v.get<std::uint64_t>() > max)
+  // Parsed text gives unsigned numbers; JSON built in code may hold non-negative signed ones.
+  const bool natural = v.is_number_unsigned() || (v.is_number_integer() && v.get<std::int64_t>() >= 0);
+  if (!natural || v.get<std::uint64_t>() > max)
     throw Rejected(where + name + " must be an integer from 0 to " + std::to_string(max));
   return v.get<std::uint64_t>();
 }
