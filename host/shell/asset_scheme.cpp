@@ -1,0 +1,83 @@
+#include "asset_scheme.h"
+
+#include <brotli/decode.h>
+
+#include <string>
+#include <string_view>
+
+#include "app_origin.h"
+#include "asset_table.h"
+
+namespace talvo::shell {
+namespace {
+
+const char* content_type_for(std::string_view path) {
+  if (path.ends_with(".html")) return "text/html; charset=utf-8";
+  if (path.ends_with(".js") || path.ends_with(".mjs")) return "text/javascript; charset=utf-8";
+  if (path.ends_with(".svg")) return "image/svg+xml";
+  return "application/octet-stream";
+}
+
+const CompressedAsset* find_asset(std::string_view path) {
+  for (const CompressedAsset& asset : compressed_assets()) {
+    if (asset.path == path) return &asset;
+  }
+  return nullptr;
+}
+
+// Decodes one asset; the table is built by our own build, so a decode failure means a broken executable.
+bool decompress(const CompressedAsset& asset, std::string& out) {
+  BrotliDecoderState* state = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
+  if (!state) return false;
+  const uint8_t* next_in = asset.data;
+  size_t avail_in = asset.size;
+  BrotliDecoderResult result = BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT;
+  while (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) {
+    size_t avail_out = 0;
+    result = BrotliDecoderDecompressStream(state, &avail_in, &next_in, &avail_out, nullptr, nullptr);
+    size_t size = 0;
+    const uint8_t* chunk = BrotliDecoderTakeOutput(state, &size);
+    out.append(reinterpret_cast<const char*>(chunk), size);
+  }
+  BrotliDecoderDestroyInstance(state);
+  return result == BROTLI_DECODER_RESULT_SUCCESS;
+}
+
+void finish(WebKitURISchemeRequest* request, guint status, const char* reason, const char* content_type,
+            std::string body) {
+  gsize size = body.size();
+  GBytes* bytes = g_bytes_new_take(g_memdup2(body.data(), size), size);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
+  webkit_uri_scheme_response_set_status(response, status, reason);
+  webkit_uri_scheme_response_set_content_type(response, content_type);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+void serve(WebKitURISchemeRequest* request, gpointer) {
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  const CompressedAsset* asset = is_app_uri(uri) && path ? find_asset(path) : nullptr;
+  std::string body;
+  if (!asset) {
+    finish(request, 404, "Not Found", "text/plain; charset=utf-8", "not found");
+  } else if (!decompress(*asset, body)) {
+    finish(request, 500, "Internal Server Error", "text/plain; charset=utf-8", "damaged asset");
+  } else {
+    finish(request, 200, "OK", content_type_for(path), std::move(body));
+  }
+}
+
+}  // namespace
+
+void register_asset_scheme(WebKitWebContext* context) {
+  webkit_web_context_register_uri_scheme(context, kScheme, serve, nullptr, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+}
+
+}  // namespace talvo::shell

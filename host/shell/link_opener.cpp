@@ -1,0 +1,64 @@
+#include "link_opener.h"
+
+#include <string_view>
+
+#include "app_origin.h"
+
+namespace talvo::shell {
+namespace {
+
+// A plain left click on a link that would open a new window (target "_blank", or control or shift held)
+// with an allowed scheme is cancelled here and its URL sent to the host.
+constexpr const char* kClickScript = R"JS(
+(() => {
+  const channel = window.webkit.messageHandlers.talvoOpenLink;
+  const schemes = ['http:', 'https:', 'mailto:', 'tel:'];
+  window.addEventListener('click', (event) => {
+    if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return;
+    const anchor = event.target instanceof Element ? event.target.closest('a[href]') : null;
+    if (!(anchor instanceof HTMLAnchorElement)) return;
+    if (anchor.target !== '_blank' && !event.ctrlKey && !event.shiftKey) return;
+    if (!schemes.includes(anchor.protocol)) return;
+    event.preventDefault();
+    channel.postMessage(anchor.href);
+  });
+})();
+)JS";
+
+bool is_openable_link(const char* uri) {
+  if (!g_uri_is_valid(uri, G_URI_FLAGS_NONE, nullptr)) return false;
+  const char* peeked = g_uri_peek_scheme(uri);  // lower case
+  std::string_view scheme = peeked ? peeked : "";
+  return scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "tel";
+}
+
+void on_link(WebKitUserContentManager*, JSCValue* message, gpointer view) {
+  const char* page = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(view));
+  if (!page || !is_app_uri(page) || !jsc_value_is_string(message)) return;
+  char* uri = jsc_value_to_string(message);
+  // The page is trusted only so far: the scheme is checked again before anything is launched.
+  if (is_openable_link(uri)) {
+    GError* error = nullptr;
+    if (!g_app_info_launch_default_for_uri(uri, nullptr, &error)) {
+      g_warning("cannot open %s: %s", uri, error->message);
+      g_error_free(error);
+    }
+  }
+  g_free(uri);
+}
+
+}  // namespace
+
+void install_link_opener(WebKitWebView* view) {
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
+  const char* allow[] = {kOriginPattern, nullptr};
+  WebKitUserScript* script =
+      webkit_user_script_new(kClickScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+  g_signal_connect(content, "script-message-received::talvoOpenLink", G_CALLBACK(on_link), view);
+  webkit_user_content_manager_register_script_message_handler(content, "talvoOpenLink");
+}
+
+}  // namespace talvo::shell

@@ -1,0 +1,148 @@
+#include "main_window.h"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app_context.h"
+#include "app_origin.h"
+#include "asset_scheme.h"
+#include "command_worker.h"
+#include "link_opener.h"
+#include "page_bridge.h"
+#include "procs.h"
+
+namespace talvo::shell {
+namespace {
+
+constexpr const char* kTitle = "TALVO Desktop";
+constexpr int kWidth = 1000;
+constexpr int kHeight = 780;
+constexpr int kMinWidth = 720;
+constexpr int kMinHeight = 560;
+// How long closing waits for a command still running (a relay call may take minutes) before the
+// process ends without it.
+constexpr std::chrono::seconds kCloseGrace{3};
+
+struct Shell {
+  Shell(AppContext& app, Procs& procs, const ShellOptions& options)
+      : app(app), procs(procs), options(options), bridge(app, procs, worker) {}
+  ~Shell() { g_clear_object(&context); }
+
+  AppContext& app;
+  Procs& procs;
+  ShellOptions options;
+  CommandWorker worker;
+  PageBridge bridge;
+  WebKitWebContext* context = nullptr;
+  WebKitWebView* view = nullptr;
+};
+
+[[noreturn]] void fatal(const std::string& message) {
+  std::fprintf(stderr, "talvo-desktop: %s\n", message.c_str());
+  std::exit(1);
+}
+
+// The window only ever shows the app: navigations elsewhere and new windows are refused (the link
+// opener has already handed plain new-window links to the system).
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    if (uri && is_app_uri(uri)) return FALSE;
+  } else if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    return FALSE;
+  }
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+// Closing the window ends every child, in role order.
+void on_destroy(GtkWidget*, gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  shell->bridge.close();
+  Procs& procs = shell->procs;
+  for (ChildSlot* slot : {&procs.node_child, &procs.miner_child, &procs.stratum_child, &procs.pool_child}) {
+    kill(*slot);
+  }
+}
+
+WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer data) {
+  return static_cast<Shell*>(data)->view;
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), data);
+}
+
+// Website data (local storage holds the wallet keystore) lives under the application data directory.
+WebKitWebContext* make_context(Shell& shell) {
+  auto dir = data_subdir(shell.app, "webview");
+  if (!dir) fatal("cannot find the application data directory: " + dir.error());
+  const std::string data = (*dir / "data").string();
+  const std::string cache = (*dir / "cache").string();
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+  register_asset_scheme(context);
+  if (shell.options.automation) {
+    webkit_web_context_set_automation_allowed(context, TRUE);
+    g_signal_connect(context, "automation-started", G_CALLBACK(on_automation_started), &shell);
+  }
+  return context;
+}
+
+void on_activate(GtkApplication* application, gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  shell->context = make_context(*shell);
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shell->context,
+                                            "user-content-manager", content, "is-controlled-by-automation",
+                                            shell->options.automation, nullptr));
+  g_object_unref(content);
+  GtkWidget* window = gtk_application_window_new(application);
+  if (!view || !window) fatal("cannot create the window");
+  shell->view = WEBKIT_WEB_VIEW(view);
+
+  gtk_window_set_title(GTK_WINDOW(window), kTitle);
+  gtk_window_set_default_size(GTK_WINDOW(window), kWidth, kHeight);
+  GdkGeometry limits{};
+  limits.min_width = kMinWidth;
+  limits.min_height = kMinHeight;
+  gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &limits, GDK_HINT_MIN_SIZE);
+  gtk_container_add(GTK_CONTAINER(window), view);
+
+  install_link_opener(shell->view);
+  shell->bridge.install(shell->view);
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), shell);
+  // The page (window.close()) or an automation client asks the view to close: the window goes with it.
+  g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window);
+
+  webkit_web_view_load_uri(shell->view, kStartPage);
+  gtk_widget_show_all(window);
+}
+
+}  // namespace
+
+int run_main_window(AppContext& app, Procs& procs, const ShellOptions& options) {
+  Shell shell(app, procs, options);
+  // Not unique: a second copy of the app starts on its own instead of handing over to the first.
+  GtkApplication* application = gtk_application_new(kAppIdentifier, G_APPLICATION_NON_UNIQUE);
+  g_signal_connect(application, "activate", G_CALLBACK(on_activate), &shell);
+  int status = g_application_run(G_APPLICATION(application), 0, nullptr);
+  g_object_unref(application);
+  // The children are already ended; a command still running must not hold the exit, nor outlive the
+  // state it works on.
+  if (!shell.worker.join(kCloseGrace)) std::_Exit(status);
+  return status;
+}
+
+}  // namespace talvo::shell

@@ -1,0 +1,18 @@
+#pragma once
+// The window `main`: the web view on the app's start page, its policies and the window-destroyed rule.
+namespace talvo {
+struct AppContext;
+struct Procs;
+}  // namespace talvo
+
+namespace talvo::shell {
+
+struct ShellOptions {
+  bool automation = false;  // accept WebDriver sessions (tests only)
+};
+
+// Opens the window and runs until it is closed; answers the process exit status. Ends the process with a
+// message when the window cannot be built.
+int run_main_window(AppContext& app, Procs& procs, const ShellOptions& options);
+
+}  // namespace talvo::shell

@@ -1,0 +1,134 @@
+#include "page_bridge.h"
+
+#include <exception>
+#include <nlohmann/json.hpp>
+
+#include "app_origin.h"
+#include "bridge.h"
+
+namespace talvo::shell {
+namespace {
+
+constexpr const char* kHandler = "talvoCommand";
+
+// Every reply is one JSON text {"ok": true, "value": ...} or {"ok": false, "error": "..."}: a rejection
+// must reach the page as the plain failure string, which WebKit's own error replies do not give.
+constexpr const char* kBridgeScript = R"JS(
+(() => {
+  const channel = window.webkit.messageHandlers.talvoCommand;
+  const invoke = async (name, args) => {
+    const reply = JSON.parse(await channel.postMessage(JSON.stringify({ name, args: args ?? {} })));
+    if (reply.ok) return reply.value;
+    throw reply.error;
+  };
+  Object.defineProperty(window, '__HOST__', {
+    value: Object.freeze({ core: Object.freeze({ invoke }) }),
+  });
+})();
+)JS";
+
+std::string encode(const Reply& reply) {
+  nlohmann::json out = reply.ok ? nlohmann::json{{"ok", true}, {"value", reply.value}}
+                                : nlohmann::json{{"ok", false}, {"error", reply.error}};
+  // Log lines and relay bodies may hold bytes that are not UTF-8; they must not break the reply.
+  return out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+Reply failure(std::string text) { return Reply{false, {}, std::move(text)}; }
+
+}  // namespace
+
+struct PageBridge::Outcome {
+  PageBridge* bridge;
+  std::uint64_t id;
+  std::string text;
+};
+
+PageBridge::PageBridge(AppContext& app, Procs& procs, CommandWorker& worker)
+    : app_(app), procs_(procs), worker_(worker) {}
+
+PageBridge::~PageBridge() {
+  close();
+  g_clear_object(&js_);
+}
+
+void PageBridge::install(WebKitWebView* view) {
+  view_ = view;
+  js_ = jsc_context_new();
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
+  const char* allow[] = {kOriginPattern, nullptr};
+  WebKitUserScript* script =
+      webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+  g_signal_connect(content, "script-message-with-reply-received::talvoCommand", G_CALLBACK(on_call), this);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandler, nullptr);
+}
+
+void PageBridge::close() {
+  closed_ = true;
+  worker_.close();
+  for (auto& [id, reply] : waiting_) webkit_script_message_reply_unref(reply);
+  waiting_.clear();
+}
+
+gboolean PageBridge::on_call(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                             gpointer self) {
+  auto* bridge = static_cast<PageBridge*>(self);
+  const char* page = bridge->closed_ ? nullptr : webkit_web_view_get_uri(bridge->view_);
+  if (!page || !is_app_uri(page)) {
+    webkit_script_message_reply_return_error_message(reply, "not allowed");
+    return TRUE;
+  }
+
+  std::string name;
+  nlohmann::json args;
+  Reply early;
+  char* text = jsc_value_is_string(message) ? jsc_value_to_string(message) : nullptr;
+  try {
+    nlohmann::json call = nlohmann::json::parse(text ? text : "");
+    name = call.at("name").get<std::string>();
+    args = call.value("args", nlohmann::json::object());
+  } catch (const nlohmann::json::exception&) {
+    early = failure("malformed command call");
+  }
+  g_free(text);
+
+  std::uint64_t id = bridge->next_id_++;
+  bridge->waiting_.emplace(id, webkit_script_message_reply_ref(reply));
+  if (!early.ok) {
+    bridge->answer(id, encode(early));
+    return TRUE;
+  }
+  bridge->worker_.post([bridge, id, name = std::move(name), args = std::move(args)] {
+    Reply result;
+    try {
+      result = dispatch(name, args, bridge->app_, bridge->procs_);
+    } catch (const std::exception& e) {
+      result = failure(e.what());  // a fault in one command must not end the host
+    }
+    g_idle_add(on_outcome, new Outcome{bridge, id, encode(result)});
+  });
+  return TRUE;
+}
+
+gboolean PageBridge::on_outcome(gpointer data) {
+  auto* outcome = static_cast<Outcome*>(data);
+  outcome->bridge->answer(outcome->id, outcome->text);
+  delete outcome;
+  return G_SOURCE_REMOVE;
+}
+
+void PageBridge::answer(std::uint64_t id, const std::string& text) {
+  auto found = waiting_.find(id);
+  if (found == waiting_.end()) return;  // closed meanwhile
+  WebKitScriptMessageReply* reply = found->second;
+  waiting_.erase(found);
+  JSCValue* value = jsc_value_new_string(js_, text.c_str());
+  webkit_script_message_reply_return_value(reply, value);
+  g_object_unref(value);
+  webkit_script_message_reply_unref(reply);
+}
+
+}  // namespace talvo::shell

@@ -1,0 +1,89 @@
+// The real window's life: what closing it ends, what survives a restart, and who may drive it.
+import assert from 'node:assert/strict';
+import { chmodSync, readFileSync, writeFileSync } from 'node:fs';
+import { connect } from 'node:net';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import {
+  childProcesses, hostCopy, hostProcess, isAlive, missingPrerequisite, newSession, startDriver, tempHome, waitFor,
+} from '../lib/webdriver.mjs';
+
+const skip = missingPrerequisite();
+
+describe('desktop window lifecycle', { skip }, () => {
+  let home;
+  let driver;
+  before(async () => {
+    home = tempHome();
+    driver = await startDriver(home.env);
+  });
+  after(async () => {
+    await driver?.stop();
+    home?.remove();
+  });
+
+  test('closing the window ends the node, the miner, the stratum bridge and the pool engine', async () => {
+    // A copy of the host whose tool directory holds programs that just wait, so the test needs no ports.
+    const binary = hostCopy(join(home.root, 'app'));
+    for (const tool of ['talvod', 'talvominer', 'talvo-stratum']) {
+      const path = join(home.root, 'app', 'bin', tool);
+      writeFileSync(path, '#!/bin/sh\nexec sleep 600\n');
+      chmodSync(path, 0o755);
+    }
+    const session = await newSession(driver, { binary });
+    const host = await hostProcess(driver, binary);
+    const starts = [
+      ['start_node', { archival: false }],
+      ['start_solo_miner', { address: 'talvo:qqtestaddress' }],
+      ['start_stratum', {}],
+      ['start_pool_miner', { engine: '/bin/sleep', args: ['600'] }],
+    ];
+    for (const [name, args] of starts) {
+      assert.deepEqual(await session.invoke(name, args), { ok: true, value: 'started' }, name);
+    }
+    const children = childProcesses(host.pid).filter((p) => p.name === 'sleep');
+    assert.equal(children.length, 4, 'four children run');
+
+    await session.closeWindow();
+    await waitFor(() => !isAlive(host.pid), 10000, 'the host to end');
+    assert.deepEqual(children.filter((p) => isAlive(p.pid)), [], 'no child outlives the window');
+    await session.end();
+  });
+
+  test('local storage survives a restart', async () => {
+    const first = await newSession(driver);
+    assert.equal(await first.execute("localStorage.setItem('talvo_restart_probe', 'kept'); return 1"), 1);
+    const host = await hostProcess(driver);
+    await first.closeWindow();
+    await waitFor(() => !isAlive(host.pid), 10000, 'the host to end');
+    await first.end();
+
+    const second = await newSession(driver);
+    assert.equal(await second.execute("return localStorage.getItem('talvo_restart_probe')"), 'kept');
+    await second.end();
+  });
+});
+
+describe('desktop automation gate', { skip }, () => {
+  test('without --automation no WebDriver session is accepted and no inspector listens', async () => {
+    const home = tempHome();
+    const driver = await startDriver(home.env);
+    try {
+      await assert.rejects(newSession(driver, { args: [], timeout: 5000 }));
+      const host = await hostProcess(driver);
+      // The driver told the host where to open its inspector; nothing may answer there.
+      const environ = readFileSync(`/proc/${host.pid}/environ`, 'utf8');
+      const port = Number(/WEBKIT_INSPECTOR_SERVER=[^:]+:(\d+)/.exec(environ)[1]);
+      const refused = await new Promise((ok) => {
+        const socket = connect(port, '127.0.0.1');
+        socket.once('connect', () => ok(false) || socket.destroy());
+        socket.once('error', () => ok(true));
+      });
+      assert.ok(refused, 'the inspector port is closed');
+      process.kill(host.pid);
+    } finally {
+      await driver.stop();
+      home.remove();
+    }
+  });
+});

@@ -1,0 +1,174 @@
+// A small W3C WebDriver client for WebKitWebDriver, and helpers that start the real host window under it.
+// Every driver gets a free port and a fresh XDG_DATA_HOME, so test files can run side by side.
+import { spawn } from 'node:child_process';
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const repo = fileURLToPath(new URL('../..', import.meta.url));
+export const BUILD_DIR = resolve(repo, process.env.TALVO_BUILD_DIR ?? 'build');
+export const HOST_BINARY = join(BUILD_DIR, 'app', 'talvo-desktop');
+export const DRIVER_BINARY = '/usr/bin/WebKitWebDriver';
+const ELEMENT = 'element-6066-11e4-a52e-4f735466cecc';
+
+/** Why the desktop tests cannot run here, or false (the `skip` option of node:test). */
+export function missingPrerequisite() {
+  if (!existsSync(HOST_BINARY)) return `no host build at ${HOST_BINARY}`;
+  if (!existsSync(DRIVER_BINARY)) return 'WebKitWebDriver is not installed (webkit2gtk-driver)';
+  if (!process.env.DISPLAY && !process.env.WAYLAND_DISPLAY) return 'no display (run under xvfb-run)';
+  return false;
+}
+
+export async function freePort() {
+  const server = createServer();
+  await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
+  const { port } = server.address();
+  await new Promise((ok) => server.close(ok));
+  return port;
+}
+
+/** A fresh home for one test: data (XDG_DATA_HOME) and config (XDG_CONFIG_HOME) folders; remove() deletes it. */
+export function tempHome() {
+  const root = mkdtempSync(join(tmpdir(), 'talvo-desktop-'));
+  const home = { root, data: join(root, 'data'), config: join(root, 'config'), cache: join(root, 'cache') };
+  for (const dir of [home.data, home.config, home.cache]) mkdirSync(dir);
+  home.env = { XDG_DATA_HOME: home.data, XDG_CONFIG_HOME: home.config, XDG_CACHE_HOME: home.cache };
+  home.remove = () => rmSync(root, { recursive: true, force: true, maxRetries: 10 });
+  return home;
+}
+
+/**
+ * A copy of the host executable in its own folder, so that its tool directory ("bin" beside it) can hold
+ * test programs. Gives the path of the copy.
+ */
+export function hostCopy(dir) {
+  mkdirSync(join(dir, 'bin'), { recursive: true });
+  const copy = join(dir, 'talvo-desktop');
+  copyFileSync(HOST_BINARY, copy);
+  return copy;
+}
+
+async function call(method, url, body, signal) {
+  const res = await fetch(url, {
+    method,
+    signal,
+    headers: body === undefined ? {} : { 'content-type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const reply = await res.json().catch(() => ({}));
+  if (!res.ok) {
+    const { error, message } = reply.value ?? {};
+    throw new Error(`${method} ${url}: ${res.status} ${error ?? ''} ${message ?? ''}`.trim());
+  }
+  return reply.value;
+}
+
+/** Starts WebKitWebDriver with `env` added to its environment (the host inherits it). */
+export async function startDriver(env = {}) {
+  const port = await freePort();
+  const child = spawn(DRIVER_BINARY, [`--port=${port}`], {
+    env: { ...process.env, NO_AT_BRIDGE: '1', ...env },
+    stdio: ['ignore', 'ignore', 'pipe'],
+  });
+  let stderr = '';
+  child.stderr.on('data', (chunk) => (stderr += chunk));
+  const exited = new Promise((ok) => child.once('exit', ok));
+  const url = `http://127.0.0.1:${port}`;
+  for (let tries = 0; ; tries++) {
+    if (child.exitCode !== null) throw new Error(`WebKitWebDriver ended: ${stderr}`);
+    try {
+      await call('GET', `${url}/status`);
+      break;
+    } catch (e) {
+      if (tries > 100) throw e;
+      await new Promise((ok) => setTimeout(ok, 50));
+    }
+  }
+  return {
+    url,
+    pid: child.pid,
+    stop: async () => {
+      if (child.exitCode === null) child.kill();
+      await exited;
+    },
+  };
+}
+
+/** Opens a session whose browser is the host `binary` started with `args`; gives up after `timeout` ms. */
+export async function newSession(driver, { binary = HOST_BINARY, args = ['--automation'], timeout = 30000 } = {}) {
+  const capabilities = { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args } } };
+  const value = await call('POST', `${driver.url}/session`, { capabilities }, AbortSignal.timeout(timeout));
+  const base = `${driver.url}/session/${value.sessionId}`;
+  const session = {
+    id: value.sessionId,
+    /** Runs `script` (a function body) in the page; gives its return value. */
+    execute: (script, args = []) => call('POST', `${base}/execute/sync`, { script, args }),
+    /** Runs `script` with a callback as its last argument; gives the value passed to the callback. */
+    executeAsync: (script, args = []) => call('POST', `${base}/execute/async`, { script, args }),
+    /** Calls `__HOST__.core.invoke` in the page; gives {ok, value} or {ok: false, error} with the raw rejection. */
+    invoke: (name, args) =>
+      session.executeAsync(
+        `const done = arguments[arguments.length - 1];
+         window.__HOST__.core.invoke(arguments[0], arguments[1]).then(
+           (value) => done({ ok: true, value }), (error) => done({ ok: false, error }));`,
+        [name, args],
+      ),
+    url: () => call('GET', `${base}/url`),
+    setScriptTimeout: (ms) => call('POST', `${base}/timeouts`, { script: ms }),
+    click: async (css) => {
+      const element = await call('POST', `${base}/element`, { using: 'css selector', value: css });
+      await call('POST', `${base}/element/${element[ELEMENT]}/click`, {});
+    },
+    windowHandles: () => call('GET', `${base}/window/handles`),
+    closeWindow: () => call('DELETE', `${base}/window`),
+    end: () => call('DELETE', base).catch(() => {}),
+  };
+  return session;
+}
+
+/** Waits until `test()` answers a truthy value, polling every 50 ms; fails after `ms`. */
+export async function waitFor(test, ms = 5000, what = 'condition') {
+  const until = Date.now() + ms;
+  for (;;) {
+    const value = await test();
+    if (value) return value;
+    if (Date.now() > until) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((ok) => setTimeout(ok, 50));
+  }
+}
+
+/** The live (not zombie) processes whose parent is `pid`: [{pid, name, args}]. */
+export function childProcesses(pid) {
+  const found = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      // pid (name) state ppid ...: the name may hold spaces and parentheses, so split after the last ")"
+      const [state, ppid] = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      if (Number(ppid) !== pid || state === 'Z') continue;
+      const args = readFileSync(`/proc/${entry}/cmdline`, 'utf8').split('\0').filter(Boolean);
+      found.push({ pid: Number(entry), name: stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')), args });
+    } catch {
+      // ended while we looked
+    }
+  }
+  return found;
+}
+
+/** Whether process `pid` exists and is not a zombie. */
+export function isAlive(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return stat.slice(stat.lastIndexOf(')') + 2)[0] !== 'Z';
+  } catch {
+    return false;
+  }
+}
+
+/** The host process that `driver` launched, once it runs. */
+export function hostProcess(driver, binary = HOST_BINARY) {
+  return waitFor(() => childProcesses(driver.pid).find((p) => p.args[0] === binary), 10000, 'the host process');
+}
