@@ -90,6 +90,7 @@ int main(int argc, char** argv) {
   httplib::Server server;
   server.new_task_queue = [] { return new httplib::ThreadPool(64); };  // hung requests hold threads
   server.set_payload_max_length(16 << 20);
+  server.set_tcp_nodelay(true);  // headers and body go out as separate writes; don't let Nagle hold the body
   install_routes(server, state);
 
   int port = opt.port == 0 ? server.bind_to_any_port("127.0.0.1") : opt.port;
