@@ -91,6 +91,9 @@ int main(int argc, char** argv) {
   server.new_task_queue = [] { return new httplib::ThreadPool(64); };  // hung requests hold threads
   server.set_payload_max_length(16 << 20);
   server.set_tcp_nodelay(true);  // headers and body go out as separate writes; don't let Nagle hold the body
+  // One request per connection: a client whose event loop was busy (signing 800 inputs) must not
+  // send its POST on a kept-alive socket that the server closed meanwhile.
+  server.set_keep_alive_max_count(1);
   install_routes(server, state);
 
   int port = opt.port == 0 ? server.bind_to_any_port("127.0.0.1") : opt.port;
