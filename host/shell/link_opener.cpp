@@ -32,7 +32,8 @@ bool is_openable_link(const char* uri) {
   return scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "tel";
 }
 
-void on_link(WebKitUserContentManager*, JSCValue* message, gpointer view) {
+void on_link(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer view) {
+  JSCValue* message = webkit_javascript_result_get_js_value(result);
   const char* page = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(view));
   if (!page || !is_app_uri(page) || !jsc_value_is_string(message)) return;
   char* uri = jsc_value_to_string(message);

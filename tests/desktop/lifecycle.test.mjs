@@ -31,7 +31,6 @@ describe('desktop window lifecycle', { skip }, () => {
       chmodSync(path, 0o755);
     }
     const session = await newSession(driver, { binary });
-    const host = await hostProcess(driver, binary);
     const starts = [
       ['start_node', { archival: false }],
       ['start_solo_miner', { address: 'talvo:qqtestaddress' }],
@@ -41,11 +40,11 @@ describe('desktop window lifecycle', { skip }, () => {
     for (const [name, args] of starts) {
       assert.deepEqual(await session.invoke(name, args), { ok: true, value: 'started' }, name);
     }
-    const children = childProcesses(host.pid).filter((p) => p.name === 'sleep');
+    const children = childProcesses(session.hostPid).filter((p) => p.name === 'sleep');
     assert.equal(children.length, 4, 'four children run');
 
     await session.closeWindow();
-    await waitFor(() => !isAlive(host.pid), 10000, 'the host to end');
+    await waitFor(() => !isAlive(session.hostPid), 10000, 'the host to end');
     assert.deepEqual(children.filter((p) => isAlive(p.pid)), [], 'no child outlives the window');
     await session.end();
   });
@@ -53,9 +52,8 @@ describe('desktop window lifecycle', { skip }, () => {
   test('local storage survives a restart', async () => {
     const first = await newSession(driver);
     assert.equal(await first.execute("localStorage.setItem('talvo_restart_probe', 'kept'); return 1"), 1);
-    const host = await hostProcess(driver);
     await first.closeWindow();
-    await waitFor(() => !isAlive(host.pid), 10000, 'the host to end');
+    await waitFor(() => !isAlive(first.hostPid), 10000, 'the host to end');
     await first.end();
 
     const second = await newSession(driver);
@@ -81,6 +79,7 @@ describe('desktop automation gate', { skip }, () => {
       });
       assert.ok(refused, 'the inspector port is closed');
       process.kill(host.pid);
+      await waitFor(() => !isAlive(host.pid), 10000, 'the host to end');
     } finally {
       await driver.stop();
       home.remove();

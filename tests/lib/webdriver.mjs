@@ -1,7 +1,9 @@
 // A small W3C WebDriver client for WebKitWebDriver, and helpers that start the real host window under it.
 // Every driver gets a free port and a fresh XDG_DATA_HOME, so test files can run side by side.
 import { spawn } from 'node:child_process';
-import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import {
+  chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync,
+} from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -11,7 +13,7 @@ const repo = fileURLToPath(new URL('../..', import.meta.url));
 export const BUILD_DIR = resolve(repo, process.env.TALVO_BUILD_DIR ?? 'build');
 export const HOST_BINARY = join(BUILD_DIR, 'app', 'talvo-desktop');
 export const DRIVER_BINARY = '/usr/bin/WebKitWebDriver';
-const ELEMENT = 'element-6066-11e4-a52e-4f735466cecc';
+const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 
 /** Why the desktop tests cannot run here, or false (the `skip` option of node:test). */
 export function missingPrerequisite() {
@@ -37,6 +39,28 @@ export function tempHome() {
   home.env = { XDG_DATA_HOME: home.data, XDG_CONFIG_HOME: home.config, XDG_CACHE_HOME: home.cache };
   home.remove = () => rmSync(root, { recursive: true, force: true, maxRetries: 10 });
   return home;
+}
+
+/**
+ * Makes a stand-in the default handler of `schemes` in `home` (before the driver starts); it records every
+ * URL it is given. Gives a function that reads the recorded URLs.
+ */
+export function fakeSystemHandler(home, schemes = ['http', 'https', 'mailto']) {
+  const log = join(home.root, 'opened.txt');
+  const script = join(home.root, 'open.sh');
+  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${log}'\n`);
+  chmodSync(script, 0o755);
+  const types = schemes.map((scheme) => `x-scheme-handler/${scheme}`);
+  mkdirSync(join(home.data, 'applications'), { recursive: true });
+  writeFileSync(
+    join(home.data, 'applications', 'talvo-test-opener.desktop'),
+    `[Desktop Entry]\nType=Application\nName=Test opener\nExec=${script} %u\nMimeType=${types.join(';')};\n`,
+  );
+  writeFileSync(
+    join(home.config, 'mimeapps.list'),
+    `[Default Applications]\n${types.map((type) => `${type}=talvo-test-opener.desktop\n`).join('')}`,
+  );
+  return () => (existsSync(log) ? readFileSync(log, 'utf8').split('\n').filter(Boolean) : []);
 }
 
 /**
@@ -69,11 +93,11 @@ async function call(method, url, body, signal) {
 export async function startDriver(env = {}) {
   const port = await freePort();
   const child = spawn(DRIVER_BINARY, [`--port=${port}`], {
-    env: { ...process.env, NO_AT_BRIDGE: '1', ...env },
-    stdio: ['ignore', 'ignore', 'pipe'],
+    env: { ...process.env, NO_AT_BRIDGE: '1', MESA_SHADER_CACHE_DISABLE: 'true', ...env },
+    stdio: ['ignore', 'ignore', process.env.DEBUG_DRIVER ? 'inherit' : 'pipe'],
   });
   let stderr = '';
-  child.stderr.on('data', (chunk) => (stderr += chunk));
+  child.stderr?.on('data', (chunk) => (stderr += chunk));
   const exited = new Promise((ok) => child.once('exit', ok));
   const url = `http://127.0.0.1:${port}`;
   for (let tries = 0; ; tries++) {
@@ -99,10 +123,13 @@ export async function startDriver(env = {}) {
 /** Opens a session whose browser is the host `binary` started with `args`; gives up after `timeout` ms. */
 export async function newSession(driver, { binary = HOST_BINARY, args = ['--automation'], timeout = 30000 } = {}) {
   const capabilities = { alwaysMatch: { 'webkitgtk:browserOptions': { binary, args } } };
+  const earlier = new Set(childProcesses(driver.pid).map((p) => p.pid));
   const value = await call('POST', `${driver.url}/session`, { capabilities }, AbortSignal.timeout(timeout));
+  const host = childProcesses(driver.pid).find((p) => p.args[0] === binary && !earlier.has(p.pid));
   const base = `${driver.url}/session/${value.sessionId}`;
   const session = {
     id: value.sessionId,
+    hostPid: host.pid,
     /** Runs `script` (a function body) in the page; gives its return value. */
     execute: (script, args = []) => call('POST', `${base}/execute/sync`, { script, args }),
     /** Runs `script` with a callback as its last argument; gives the value passed to the callback. */
@@ -123,7 +150,11 @@ export async function newSession(driver, { binary = HOST_BINARY, args = ['--auto
     },
     windowHandles: () => call('GET', `${base}/window/handles`),
     closeWindow: () => call('DELETE', `${base}/window`),
-    end: () => call('DELETE', base).catch(() => {}),
+    /** Ends the session and waits for the host to end. */
+    end: async () => {
+      await call('DELETE', base).catch(() => {});
+      await waitFor(() => !isAlive(host.pid), 10000, 'the host to end');
+    },
   };
   return session;
 }

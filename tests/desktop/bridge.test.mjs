@@ -1,0 +1,94 @@
+// The command bridge in the real window: page calls reach the host, failures come back as plain strings,
+// and a command that waits holds neither the window nor the order of calls.
+import assert from 'node:assert/strict';
+import { createServer } from 'node:net';
+import { after, before, describe, test } from 'node:test';
+import { missingPrerequisite, newSession, startDriver, tempHome } from '../lib/webdriver.mjs';
+
+const skip = missingPrerequisite();
+
+describe('desktop command bridge', { skip }, () => {
+  let home;
+  let driver;
+  let session;
+  before(async () => {
+    home = tempHome();
+    driver = await startDriver(home.env);
+    session = await newSession(driver);
+  });
+  after(async () => {
+    await session?.end();
+    await driver?.stop();
+    home?.remove();
+  });
+
+  test('the bridge is there before the page scripts run', async () => {
+    // The page dims its host-only cards when it starts without the bridge.
+    const cards = await session.execute(
+      "return [document.querySelectorAll('.desktop-only').length, document.querySelectorAll('.dimmed').length]",
+    );
+    assert.ok(cards[0] > 0, 'the page has host-only cards');
+    assert.equal(cards[1], 0, 'none is dimmed');
+  });
+
+  test('a command called from the page answers its value', async () => {
+    const { ok, value } = await session.invoke('node_status', {});
+    assert.ok(ok);
+    assert.deepEqual(Object.keys(value).sort(), ['detail', 'mode', 'running', 'synced', 'uptimeSecs']);
+    assert.equal(value.running, false);
+    assert.equal(typeof value.uptimeSecs, 'number');
+  });
+
+  test('bridge failures reach the page as plain strings', async () => {
+    const cases = [
+      ['nope', {}, 'Command nope not found'],
+      ['Node_status', {}, 'Command Node_status not found'],
+      ['start_node', {}, 'command start_node missing required key archival'],
+      ['start_node', null, 'command start_node missing required key archival'],
+      ['start_node', { archival: 'false' }, /^invalid args `archival` for command `start_node`: ./],
+    ];
+    for (const [name, args, expected] of cases) {
+      const reply = await session.invoke(name, args);
+      assert.equal(reply.ok, false, name);
+      assert.equal(typeof reply.error, 'string', `${name}: the rejection is a string`);
+      if (expected instanceof RegExp) assert.match(reply.error, expected);
+      else assert.equal(reply.error, expected);
+    }
+  });
+
+  test('a waiting command keeps the window responsive and later calls in order', async () => {
+    // A server that accepts and says nothing, then drops the connection after 3 s.
+    const sockets = new Set();
+    const server = createServer((socket) => {
+      sockets.add(socket);
+      setTimeout(() => socket.destroy(), 3000);
+    });
+    await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
+    try {
+      const url = `http://127.0.0.1:${server.address().port}/`;
+      await session.execute(
+        `window.__order = [];
+         const note = (what) => () => window.__order.push(what);
+         const { invoke } = window.__HOST__.core;
+         invoke('local_http', { method: 'GET', url: arguments[0], body: '' }).then(note('local_http'), note('local_http'));
+         invoke('node_status', {}).then(note('node_status'), note('node_status'));
+         return 1`,
+        [url],
+      );
+      // Every WebDriver command passes through the window's main thread.
+      const started = Date.now();
+      assert.deepEqual(await session.execute('return window.__order'), []);
+      assert.ok(Date.now() - started < 1500, `the window answered in ${Date.now() - started} ms`);
+
+      const order = await session.executeAsync(
+        `const done = arguments[0];
+         const check = () => (window.__order.length === 2 ? done(window.__order) : setTimeout(check, 20));
+         check();`,
+      );
+      assert.deepEqual(order, ['local_http', 'node_status']);
+    } finally {
+      for (const socket of sockets) socket.destroy();
+      server.close();
+    }
+  });
+});
