@@ -93,7 +93,6 @@ bool bind_exclusive(httplib::Server& server, Endpoint& endpoint, std::string_vie
     return false;
   }
   endpoint.port = port;
-  info(subsystem, std::string{what} + " listening on " + host + ":" + std::to_string(port));
   return true;
 }
 

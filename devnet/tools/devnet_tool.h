@@ -39,8 +39,8 @@ struct Endpoint {
 // "127.0.0.1:22110", "localhost:22110", ":5555"; nullopt when the port is missing or invalid.
 std::optional<Endpoint> parse_endpoint(std::string_view text);
 
-// Binds the server to the endpoint (port 0: the system picks one and the endpoint learns it) and
-// prints "<what> listening on HOST:PORT", or prints why not and answers false. Unlike httplib's
+// Binds the server to the endpoint (port 0: the system picks one and the endpoint learns it), or
+// prints why not and answers false. Unlike httplib's
 // default (SO_REUSEPORT), a port that another program listens on is refused, as a real node would.
 bool bind_exclusive(httplib::Server& server, Endpoint& endpoint, std::string_view subsystem, std::string_view what);
 

@@ -166,6 +166,7 @@ int main(int argc, char** argv) {
   httplib::Server rpc;
   serve_rpc(rpc, node);
   if (!devnet::bind_exclusive(rpc, options->rpc, "TLVD", "RPC server")) return 1;
+  devnet::info("TLVD", "RPC server listening on " + options->rpc.text());
   httplib::Server p2p;
   if (options->listen) {
     p2p.Get("/version", [](const httplib::Request& req, httplib::Response& res) {
@@ -173,6 +174,7 @@ int main(int argc, char** argv) {
       res.set_content(json{{"userAgent", "/talvod:" + std::string{devnet::version} + "/"}}.dump(), "application/json");
     });
     if (!devnet::bind_exclusive(p2p, *options->listen, "TLVD", "P2P server")) return 1;
+    devnet::info("TLVD", "P2P server listening on " + options->listen->text());
     devnet::info("TLVD", options->externalip.empty() ? "No external address given; peers will report it"
                                                      : "Announcing external address " + options->externalip);
   } else {
