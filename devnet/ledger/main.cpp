@@ -74,15 +74,14 @@ int main(int argc, char** argv) {
     genesis = json::parse(in, nullptr, false);
     if (!in || genesis.is_discarded() || !genesis.is_object()) usage("cannot read genesis file " + opt.genesis);
   }
-  const std::uint64_t start = opt.daa_start.value_or(genesis.value("daaScore", kDefaultDaaStart));
-
-  DevnetState state{{}, DaaClock(start, opt.daa_rate), Faults(opt.seed), {}, {}};
+  std::optional<DevnetState> state;
   try {
-    state.faults.update(opt.faults);
+    const std::uint64_t start = opt.daa_start.value_or(genesis.value("daaScore", kDefaultDaaStart));
+    state.emplace(start, opt.daa_rate, opt.seed);
+    state->faults.update(opt.faults);
     auto batches = parse_funds(genesis.value("funds", json::array()));
     auto now = std::chrono::system_clock::now().time_since_epoch();
-    apply_funds(state.ledger, batches, start,
-                std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+    apply_funds(state->ledger, batches, start, std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
   } catch (const std::exception& e) {
     usage(e.what());
   }
@@ -94,7 +93,7 @@ int main(int argc, char** argv) {
   // One request per connection: a client whose event loop was busy (signing 800 inputs) must not
   // send its POST on a kept-alive socket that the server closed meanwhile.
   server.set_keep_alive_max_count(1);
-  install_routes(server, state);
+  install_routes(server, *state);
 
   int port = opt.port == 0 ? server.bind_to_any_port("127.0.0.1") : opt.port;
   if (opt.port != 0 && !server.bind_to_port("127.0.0.1", port)) port = -1;

@@ -166,7 +166,10 @@ class Routes {
   void daa(const httplib::Request& req, httplib::Response& res) const {
     json body = json::parse(req.body);
     if (body.contains("rate")) s_.clock.set_rate(body.at("rate").get<double>());
-    if (body.contains("advance")) s_.clock.advance(body.at("advance").get<std::uint64_t>());
+    if (body.contains("advance")) {
+      if (!body.at("advance").is_number_unsigned()) throw Rejected("advance must be a non-negative integer");
+      s_.clock.advance(body.at("advance").get<std::uint64_t>());
+    }
     reply(res, {{"virtualDaaScore", s_.clock.now()}, {"rate", s_.clock.rate()}});
   }
 

@@ -10,6 +10,9 @@
 namespace talvo::devnet {
 
 struct DevnetState {
+  DevnetState(std::uint64_t daa_start, double daa_rate, std::uint64_t fault_seed)
+      : clock(daa_start, daa_rate), faults(fault_seed) {}
+
   Ledger ledger;
   DaaClock clock;
   Faults faults;
