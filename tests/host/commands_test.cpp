@@ -1,0 +1,163 @@
+// The start, stop and status commands with small script tools in place of the real programs.
+#include <gtest/gtest.h>
+
+#include "local_server.h"
+#include "miner_commands.h"
+#include "mining_status.h"
+#include "node_commands.h"
+#include "node_status.h"
+#include "stratum_config.h"
+#include "test_support.h"
+
+namespace talvo {
+namespace {
+
+using namespace std::chrono_literals;
+using json = nlohmann::json;
+
+// Prints its arguments one per line, then a given text, then keeps running.
+constexpr const char* kEchoTool = "for a in \"$@\"; do echo \"[$a]\"; done\nprintf '%b' \"$TOOL_SAYS\"\nexec sleep 30";
+
+class Commands : public testing::Test {
+ protected:
+  test::TempDir dir;
+  AppContext app = test::app_in(dir.path);
+  test::ProcsGuard guard;
+  Procs& procs = guard.procs;
+  std::filesystem::path data = dir.path / "data";
+
+  void SetUp() override { unsetenv("TOOL_SAYS"); }
+  void tool(const std::string& name) { test::write_script(dir.path / "bin", name, kEchoTool); }
+  std::string log(const std::string& role) { return test::read_file(data / "logs" / (role + ".log")); }
+  bool logged(const std::string& role, const std::string& text) {
+    return test::wait_until([&] { return log(role).find(text) != std::string::npos; }, 5s);
+  }
+};
+
+TEST_F(Commands, LocalNodeStartsOnceAndStops) {
+  tool("talvod");
+  setenv("TOOL_SAYS", "Processed 12 block headers (37) so far\\n", 1);
+  ASSERT_EQ(*start_node(app, procs, true), "started");
+  EXPECT_EQ(*start_node(app, procs, false), "running");
+  EXPECT_EQ(*start_network_node(app, procs, false), "running");
+  ASSERT_TRUE(logged("node", "so far"));
+  EXPECT_EQ(log("node"), "[--appdir=" + (data / "node").string() +
+                             "]\n[--utxoindex]\n[--rpclisten=127.0.0.1:22110]\n[--archival]\n"
+                             "Processed 12 block headers (37) so far\n");
+  auto status = node_status(app, procs);
+  EXPECT_EQ(status, (json{{"running", true}, {"synced", false}, {"detail", "37% headers"}, {"mode", "local"},
+                          {"uptimeSecs", 0}}));
+
+  EXPECT_EQ(stop_node(procs), "stopped");
+  EXPECT_EQ(node_status(app, procs),
+            (json{{"running", false}, {"synced", false}, {"detail", ""}, {"mode", ""}, {"uptimeSecs", 0}}));
+}
+
+TEST_F(Commands, ANodeThatEndedByItselfKeepsItsModeUntilStopped) {
+  test::write_script(dir.path / "bin", "talvod", "echo 'is synced'");
+  ASSERT_EQ(*start_node(app, procs, false), "started");
+  ASSERT_TRUE(test::wait_until([&] { return node_status(app, procs)["running"] == false; }, 5s));
+  auto status = node_status(app, procs);
+  EXPECT_EQ(status["synced"], false);  // the log is not read for a node that is not running
+  EXPECT_EQ(status["mode"], "local");
+}
+
+TEST_F(Commands, MissingNodeProgramLeavesEverythingAsItWas) {
+  auto started = start_node(app, procs, false);
+  EXPECT_EQ(started.error(), "No such file or directory (os error 2)");
+  EXPECT_FALSE(is_filled(procs.node_child));
+  EXPECT_EQ(procs.node_mode.get(), "");
+  EXPECT_FALSE(procs.node_started.get());
+  app.data_dir.reset();
+  EXPECT_EQ(start_node(app, procs, false).error(), "unknown path");
+  app.tool_dir.reset();
+  EXPECT_EQ(start_solo_miner(app, procs, "talvo:qq").error(), "unknown path");
+}
+
+TEST_F(Commands, PublicNodeAnnouncesADottedPublicAddressOnly) {
+  std::string answer;
+  test::LocalServer service;
+  service.server.Get("/ip", [&](const httplib::Request&, httplib::Response& r) { r.set_content(answer, "text/plain"); });
+  service.start();
+  app.public_ip_service = service.url("/ip");
+  tool("talvod");
+
+  struct Case {
+    std::string answer;
+    bool archival;
+    std::string tail;  // the arguments after the common ones
+    std::string mode;
+  } cases[] = {
+      {" 203.0.113.7\n", true, "[--listen=0.0.0.0:22111]\n[--externalip=203.0.113.7:22111]\n[--archival]\n",
+       "public-archival"},
+      {"2001:db8::1", false, "[--listen=0.0.0.0:22111]\n", "public-pruned"},
+      {"010.1.2.3", false, "[--listen=0.0.0.0:22111]\n", "public-pruned"},
+  };
+  for (const auto& c : cases) {
+    answer = c.answer;
+    ASSERT_EQ(*start_network_node(app, procs, c.archival), "started");
+    ASSERT_TRUE(logged("node", "--listen"));
+    std::this_thread::sleep_for(100ms);
+    auto dir_name = c.archival ? "node-archival" : "node";
+    EXPECT_EQ(log("node"), "[--appdir=" + (data / dir_name).string() +
+                               "]\n[--utxoindex]\n[--rpclisten=127.0.0.1:22110]\n" + c.tail);
+    EXPECT_EQ(procs.node_mode.get(), c.mode);
+    stop_node(procs);
+  }
+}
+
+TEST_F(Commands, SoloMinerGetsTheNodeAndTheAddress) {
+  tool("talvominer");
+  setenv("TOOL_SAYS", "Current hash rate is 1.52 GH/s\\n", 1);
+  ASSERT_EQ(*start_solo_miner(app, procs, "talvo:"), "started");
+  EXPECT_EQ(*start_solo_miner(app, procs, "talvo:other"), "running");
+  EXPECT_EQ(start_solo_miner(app, procs, "Talvo:qq").error(), "enter a valid talvo: address");
+  ASSERT_TRUE(logged("miner", "GH/s"));
+  EXPECT_EQ(log("miner"), "[--rpcserver=127.0.0.1:22110]\n[--miningaddr=talvo:]\nCurrent hash rate is 1.52 GH/s\n");
+  EXPECT_EQ(mining_status(app, procs),
+            (json{{"miner", true}, {"stratum", false}, {"hashrate", "1.52 GH/s"}, {"workers", 0}, {"blocks", 0}}));
+  EXPECT_EQ(stop_miner(procs), "stopped");
+  EXPECT_EQ(mining_status(app, procs)["miner"], false);
+}
+
+TEST_F(Commands, StratumBridgeGetsAFreshConfigurationInItsDirectory) {
+  auto stratum_dir = data / "stratum";
+  std::filesystem::create_directories(stratum_dir);
+  test::write_file(stratum_dir / "config.yaml", "stratum_port: :1\nedited by the user, and longer than before\n");
+  test::write_script(dir.path / "bin", "talvo-stratum",
+                     "pwd; wc -c < config.yaml\n"
+                     "echo ' worker name | avg hashrate | acc | blocks'\n"
+                     "echo ' rig1 | 1.20 TH/s | 10/0/0 | 2 | 1h'\n"
+                     "echo ' | 1.20 TH/s | 10/0/0 | 2 | 1h'\nexec sleep 30");
+  ASSERT_EQ(*start_stratum(app, procs), "started");
+  EXPECT_EQ(*start_stratum(app, procs), "running");
+  EXPECT_EQ(test::read_file(stratum_dir / "config.yaml"), kStratumConfig);
+  EXPECT_EQ(kStratumConfig.size(), 126u);
+  ASSERT_TRUE(logged("stratum", "| 1h\n | 1.20"));
+  EXPECT_TRUE(log("stratum").starts_with(stratum_dir.string() + "\n126\n"));
+
+  // The bridge's table wins over a running pool engine, which still counts as a miner.
+  tool("engine");
+  setenv("TOOL_SAYS", "GPU0: Speed: 2.15 GH/s accepted 4\\n", 1);
+  ASSERT_EQ(*start_pool_miner(app, procs, (dir.path / "bin" / "engine").string(), {}), "started");
+  ASSERT_TRUE(logged("pool", "accepted"));
+  EXPECT_EQ(mining_status(app, procs),
+            (json{{"miner", true}, {"stratum", true}, {"hashrate", "1.20 TH/s"}, {"workers", 1}, {"blocks", 2}}));
+  EXPECT_EQ(stop_stratum(procs), "stopped");
+  EXPECT_EQ(mining_status(app, procs)["hashrate"], "Speed: 2.15 GH/s");
+}
+
+TEST_F(Commands, PoolEngineRunsAsGivenWithWholeArguments) {
+  tool("engine");
+  auto engine = (dir.path / "bin" / "engine").string();
+  EXPECT_EQ(start_pool_miner(app, procs, "   ", {}).error(), "choose your mining engine (miner .exe)");
+  EXPECT_EQ(start_pool_miner(app, procs, " " + engine, {}).error(), "No such file or directory (os error 2)");
+  ASSERT_EQ(*start_pool_miner(app, procs, engine, {"--pool", "stratum+tcp://a:1", "--user", "my rig"}), "started");
+  ASSERT_TRUE(logged("pool", "[my rig]"));
+  EXPECT_EQ(log("pool"), "[--pool]\n[stratum+tcp://a:1]\n[--user]\n[my rig]\n");
+  EXPECT_EQ(stop_pool_miner(procs), "stopped");
+  EXPECT_EQ(stop_pool_miner(procs), "stopped");
+}
+
+}  // namespace
+}  // namespace talvo

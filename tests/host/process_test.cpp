@@ -1,0 +1,141 @@
+// Launching children with their output in a role's log, watching them and ending them.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include "procs.h"
+#include "test_support.h"
+
+namespace talvo {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::Command;
+
+class Launching : public testing::Test {
+ protected:
+  test::TempDir dir;
+  AppContext app = test::app_in(dir.path);
+  test::ProcsGuard guard;
+  ChildSlot& slot = guard.procs.pool_child;
+
+  std::filesystem::path log() const { return dir.path / "data" / "logs" / "pool.log"; }
+  std::string log_text() const { return test::read_file(log()); }
+  std::filesystem::path script(const std::string& body) { return test::write_script(dir.path / "bin", "tool", body); }
+
+  Result<platform::Child> launch(const Command& command) {
+    auto child = spawn_logged(app, command, "pool");
+    if (child) slot.set(*child);
+    return child;
+  }
+};
+
+TEST_F(Launching, BothStreamsInterleaveInOneFileInWriteOrder) {
+  ASSERT_TRUE(launch({script("echo out1; echo err1 >&2; echo out2; echo err2 >&2"), {}, std::nullopt}));
+  ASSERT_TRUE(test::wait_until([&] { return !is_running(slot); }, 5s));
+  EXPECT_EQ(log_text(), "out1\nerr1\nout2\nerr2\n");
+}
+
+TEST_F(Launching, EachRunStartsItsLogAfresh) {
+  auto tool = script("echo \"$1\"; exec sleep 30");
+  ASSERT_TRUE(launch({tool, {"first run, a longer line"}, std::nullopt}));
+  ASSERT_TRUE(test::wait_until([&] { return !log_text().empty(); }, 5s));
+  kill(slot);
+  ASSERT_TRUE(launch({tool, {"second"}, std::nullopt}));
+  ASSERT_TRUE(test::wait_until([&] { return !log_text().empty(); }, 5s));
+  EXPECT_EQ(log_text(), "second\n");
+}
+
+TEST_F(Launching, ArgumentsStayWholeAndTheWorkingDirectoryIsUsed) {
+  auto work = dir.path / "work dir";
+  std::filesystem::create_directories(work);
+  ASSERT_TRUE(launch({script("pwd; for a in \"$@\"; do echo \"[$a]\"; done"), {"a b", "", "c"}, work}));
+  ASSERT_TRUE(test::wait_until([&] { return !is_running(slot); }, 5s));
+  EXPECT_EQ(log_text(), work.string() + "\n[a b]\n[]\n[c]\n");
+}
+
+TEST_F(Launching, LaunchFailuresGiveTheSystemTextAndLeaveAnEmptyLog) {
+  test::write_file(log(), "old output");
+  auto missing = launch({dir.path / "bin" / "talvominer", {}, std::nullopt});
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
+  EXPECT_TRUE(std::filesystem::exists(log()));
+  EXPECT_EQ(log_text(), "");
+  EXPECT_FALSE(is_filled(slot));
+
+  auto plain = dir.path / "not-executable";
+  test::write_file(plain, "data");
+  EXPECT_EQ(launch({plain, {}, std::nullopt}).error(), "Permission denied (os error 13)");
+  EXPECT_EQ(launch({script("true"), {}, dir.path / "nowhere"}).error(), "No such file or directory (os error 2)");
+}
+
+TEST_F(Launching, LogAndDirectoryFailures) {
+  app.data_dir.reset();
+  EXPECT_EQ(launch({script("true"), {}, std::nullopt}).error(), "unknown path");
+  app.data_dir = dir.path / "a file";
+  test::write_file(*app.data_dir, "");
+  EXPECT_EQ(launch({script("true"), {}, std::nullopt}).error(), "Not a directory (os error 20)");
+}
+
+TEST_F(Launching, AChildThatExitedIsNoticedOnceAndReaped) {
+  ASSERT_TRUE(launch({script("exit 3"), {}, std::nullopt}));
+  auto pid = static_cast<pid_t>(slot.get()->id());
+  std::this_thread::sleep_for(200ms);
+  EXPECT_TRUE(is_filled(slot)) << "stays until someone looks";
+  EXPECT_FALSE(is_running(slot));
+  EXPECT_FALSE(is_filled(slot));
+  EXPECT_FALSE(is_running(slot));
+  EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), -1) << "left a zombie";
+}
+
+TEST_F(Launching, KillEndsAndReapsTheChildAndEmptiesTheSlot) {
+  kill(slot);  // empty: nothing happens
+  ASSERT_TRUE(launch({script("exec sleep 30"), {}, std::nullopt}));
+  auto pid = static_cast<pid_t>(slot.get()->id());
+  EXPECT_TRUE(is_running(slot));
+  kill(slot);
+  EXPECT_FALSE(is_filled(slot));
+  EXPECT_EQ(::kill(pid, 0), -1) << "still running or a zombie";
+
+  ASSERT_TRUE(launch({script("exit 0"), {}, std::nullopt}));
+  std::this_thread::sleep_for(200ms);
+  kill(slot);  // already ended by itself
+  EXPECT_FALSE(is_filled(slot));
+}
+
+TEST_F(Launching, NoDescriptorOfTheHostReachesTheChild) {
+  auto marker = dir.path / "leak-marker";
+  test::write_file(marker, "");
+  int inherited = open(marker.c_str(), O_RDONLY);  // as a library might: without close-on-exec
+  ASSERT_GE(inherited, 0);
+  auto child = launch({"/bin/ls", {"-l", "/proc/self/fd"}, std::nullopt});
+  close(inherited);
+  ASSERT_TRUE(child);
+  ASSERT_TRUE(test::wait_until([&] { return !is_running(slot); }, 5s));
+  auto listing = log_text();
+  EXPECT_NE(listing.find("pool.log"), std::string::npos) << listing;
+  EXPECT_EQ(listing.find("leak-marker"), std::string::npos) << listing;
+  EXPECT_EQ(listing.find("pipe:"), std::string::npos) << listing;
+}
+
+bool has_ended(pid_t pid) {
+  auto stat = test::read_file("/proc/" + std::to_string(pid) + "/stat");
+  auto state = stat.find(") ");
+  return stat.empty() || (state != std::string::npos && stat[state + 2] == 'Z');
+}
+
+TEST(ParentDeath, ChildrenEndWhenTheHostIsKilled) {
+  test::TempDir dir;
+  auto out = dir.path / "host.out";
+  auto host = platform::spawn_logged_to({SPAWN_AND_WAIT, {(dir.path / "data").string()}, std::nullopt}, out);
+  ASSERT_TRUE(host) << host.error();
+  ASSERT_TRUE(test::wait_until([&] { return test::read_file(out).ends_with("\n"); }, 5s));
+  auto child = static_cast<pid_t>(std::stol(test::read_file(out)));
+  EXPECT_FALSE(has_ended(child));
+  platform::terminate(*host);  // SIGKILL: no handler of the host runs
+  EXPECT_TRUE(test::wait_until([&] { return has_ended(child); }, 5s)) << "child " << child << " outlived its host";
+}
+
+}  // namespace
+}  // namespace talvo

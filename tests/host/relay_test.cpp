@@ -1,0 +1,170 @@
+// local_http and public_ip against a local server.
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "bridge.h"
+#include "local_server.h"
+#include "probes.h"
+#include "relay.h"
+#include "test_support.h"
+#include "text.h"
+
+namespace talvo {
+namespace {
+
+using namespace std::chrono_literals;
+using json = nlohmann::json;
+
+constexpr size_t kCap = 10 * 1024 * 1024;
+
+struct Seen {
+  std::string method;
+  std::string body;
+  std::optional<std::string> content_type;
+  std::optional<std::string> authorization;
+};
+
+class Relay : public testing::Test {
+ protected:
+  test::LocalServer local;
+  std::mutex lock;
+  Seen seen;
+  test::TempDir dir;
+  AppContext app = test::app_in(dir.path);
+  Procs procs;
+
+  void SetUp() override {
+    auto record = [this](const httplib::Request& q, httplib::Response& r) {
+      std::lock_guard guard(lock);
+      seen.method = q.method;
+      seen.body = q.body;
+      seen.content_type = q.has_header("Content-Type") ? std::optional(q.get_header_value("Content-Type")) : std::nullopt;
+      seen.authorization =
+          q.has_header("Authorization") ? std::optional(q.get_header_value("Authorization")) : std::nullopt;
+      r.set_content("{\"ok\":true}", "application/json");
+    };
+    local.server.Get("/echo", record);
+    local.server.Post("/echo", record);
+    local.server.Put("/echo", record);
+    local.server.Post("/empty", [](const httplib::Request&, httplib::Response& r) { r.set_content("", "text/plain"); });
+    local.server.Get("/missing", [](const httplib::Request&, httplib::Response& r) {
+      r.status = 404;
+      r.set_content("secret page", "text/plain");
+    });
+    local.server.Get(R"(/size/(\d+))", [](const httplib::Request& q, httplib::Response& r) {
+      r.set_content(std::string(std::stoul(q.matches[1]), 'x'), "text/plain");
+    });
+    local.server.Get("/bad-utf8", [](const httplib::Request&, httplib::Response& r) { r.set_content("a\xFFz", "text/plain"); });
+    auto silent = [](const httplib::Request&, httplib::Response& r) {
+      std::this_thread::sleep_for(1500ms);
+      r.set_content("late", "text/plain");
+    };
+    local.server.Get("/silent", silent);
+    local.server.Post("/silent", silent);
+    local.server.Get("/to-file", [](const httplib::Request&, httplib::Response& r) { r.set_redirect("file:///etc/hostname"); });
+    local.server.Get("/to-echo", [this](const httplib::Request&, httplib::Response& r) { r.set_redirect(local.url("/echo")); });
+    local.server.Get("/ip", [](const httplib::Request&, httplib::Response& r) { r.set_content(" 203.0.113.7\n", "text/plain"); });
+    local.server.Get("/ip-broken", [](const httplib::Request&, httplib::Response& r) {
+      r.status = 500;
+      r.set_content("1.2.3.4", "text/plain");
+    });
+    local.start();
+  }
+
+  Result<std::string> request(const std::string& method, const std::string& path,
+                              std::optional<std::string> auth = std::nullopt) {
+    return local_http(app.limits, method, local.url(path), "{\"q\":1}", auth);
+  }
+};
+
+TEST_F(Relay, PostOnlyForThePostMethodInAnyLetterCase) {
+  struct Case {
+    std::string method;
+    std::string sent;
+  } cases[] = {{"post", "POST"}, {"Post", "POST"}, {"POST", "POST"}, {"get", "GET"},    {"GET", "GET"},
+               {"PUT", "GET"},   {"DELETE", "GET"}, {" post", "GET"}, {"", "GET"}, {"posts", "GET"}};
+  for (const auto& c : cases) {
+    auto body = request(c.method, "/echo");
+    ASSERT_TRUE(body) << body.error();
+    EXPECT_EQ(*body, "{\"ok\":true}");
+    std::lock_guard guard(lock);
+    EXPECT_EQ(seen.method, c.sent) << c.method;
+    bool post = c.sent == "POST";
+    EXPECT_EQ(seen.body, post ? "{\"q\":1}" : "") << c.method;
+    EXPECT_EQ(seen.content_type, post ? std::optional<std::string>("application/json") : std::nullopt) << c.method;
+  }
+  EXPECT_EQ(*request("POST", "/empty"), "");
+}
+
+TEST_F(Relay, BearerHeaderOnlyWhenAuthIsGiven) {
+  auto call = [&](json args) {
+    args.update({{"method", "GET"}, {"url", local.url("/echo")}, {"body", ""}});
+    auto reply = dispatch("local_http", args, app, procs);
+    EXPECT_TRUE(reply.ok) << reply.error;
+    std::lock_guard guard(lock);
+    return seen.authorization;
+  };
+  EXPECT_EQ(call(json::object()), std::nullopt);
+  EXPECT_EQ(call({{"auth", nullptr}}), std::nullopt);
+  EXPECT_EQ(call({{"auth", "abc"}}), "Bearer abc");
+  auto empty = call({{"auth", ""}});
+  ASSERT_TRUE(empty.has_value());
+  EXPECT_EQ(trim(*empty), "Bearer");
+}
+
+TEST_F(Relay, FailuresNameWhatWentWrong) {
+  auto missing = request("GET", "/missing");
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.error().find("404"), std::string::npos) << missing.error();
+  EXPECT_NE(missing.error().find(local.url("/missing")), std::string::npos) << missing.error();
+  EXPECT_EQ(missing.error().find("secret"), std::string::npos);
+
+  EXPECT_FALSE(local_http(app.limits, "GET", "http://127.0.0.1:9/", "", std::nullopt)) << "refused connection";
+  EXPECT_FALSE(local_http(app.limits, "GET", "not a url", "", std::nullopt));
+}
+
+TEST_F(Relay, BodyCapIsTenMebibytes) {
+  auto exact = request("GET", "/size/" + std::to_string(kCap));
+  ASSERT_TRUE(exact) << exact.error();
+  EXPECT_EQ(exact->size(), kCap);
+  EXPECT_FALSE(request("GET", "/size/" + std::to_string(kCap + 1)));
+  EXPECT_EQ(*request("GET", "/bad-utf8"), "a\xEF\xBF\xBDz");
+}
+
+TEST_F(Relay, OnlyHttpAndHttpsAlsoOnRedirects) {
+  for (auto url : {"file:///etc/hostname", "ftp://127.0.0.1/x", "dict://127.0.0.1:9/"}) {
+    auto refused = local_http(app.limits, "GET", url, "", std::nullopt);
+    EXPECT_FALSE(refused) << url << " gave " << *refused;
+  }
+  EXPECT_FALSE(request("GET", "/to-file"));
+  EXPECT_EQ(*request("GET", "/to-echo"), "{\"ok\":true}");
+}
+
+TEST_F(Relay, EachMethodHasItsOwnTimeLimit) {
+  for (auto method : {"GET", "POST"}) {
+    bool post = method == std::string("POST");
+    app.limits.relay_get = post ? 5s : 300ms;
+    app.limits.relay_post = post ? 300ms : 5s;
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(request(method, "/silent")) << method;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1200ms) << method;
+  }
+}
+
+TEST_F(Relay, PublicAddressIsTheTrimmedBodyOrEmpty) {
+  app.public_ip_service = local.url("/ip");
+  EXPECT_EQ(public_ip(app), "203.0.113.7");
+  app.public_ip_service = local.url("/ip-broken");
+  EXPECT_EQ(public_ip(app), "");
+  app.public_ip_service = "http://127.0.0.1:9/";
+  EXPECT_EQ(public_ip(app), "");
+  app.public_ip_service = local.url("/silent");
+  app.limits.public_ip = 300ms;
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(public_ip(app), "");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1200ms);
+}
+
+}  // namespace
+}  // namespace talvo
