@@ -30,37 +30,44 @@ after(() => ledger?.stop());
 // 60000000 (legacy) + 40000000 + 30000000 (standard): three inputs, two outputs.
 const build = (coinMap = coins) => w.buildSendTxHD(KEYS, CHANGE.addr, TO, 110000000n, w.FEE_DRIB, coinMap, daa).body;
 
-/** Flips one bit of byte `at` of a hex field. */
+/** Flips the low bit of byte `at` of a hex text. */
 function flipHex(text, at) {
   const bytes = w.unhex(text);
-  bytes[at < 0 ? bytes.length + at : at] ^= 0x01;
+  bytes[at] ^= 0x01;
   return w.hex(bytes);
 }
 
-const MUTATIONS = [
-  ['signature, first byte (input 0)', (t) => { t.inputs[0].signatureScript = flipHex(t.inputs[0].signatureScript, 1); }],
-  ['signature, middle byte (input 1)', (t) => { t.inputs[1].signatureScript = flipHex(t.inputs[1].signatureScript, 33); }],
-  ['signature, last byte (input 2)', (t) => { t.inputs[2].signatureScript = flipHex(t.inputs[2].signatureScript, 64); }],
-  ['signature script push opcode', (t) => { t.inputs[0].signatureScript = flipHex(t.inputs[0].signatureScript, 0); }],
-  ['signature hash type', (t) => { t.inputs[1].signatureScript = flipHex(t.inputs[1].signatureScript, -1); }],
-  ['outpoint transaction id, first byte', (t) => { t.inputs[0].previousOutpoint.transactionId = flipHex(t.inputs[0].previousOutpoint.transactionId, 0); }],
-  ['outpoint transaction id, last byte', (t) => { t.inputs[2].previousOutpoint.transactionId = flipHex(t.inputs[2].previousOutpoint.transactionId, -1); }],
-  ['outpoint index', (t) => { t.inputs[1].previousOutpoint.index ^= 1; }],
+/** Every single-byte change of every signed field: [name, mutate(transaction)]. */
+function byteMutations(t) {
+  const out = [];
+  const sweep = (name, bytes, mutate) => {
+    for (let at = 0; at < bytes; at++) out.push([`${name} byte ${at}`, (tx) => mutate(tx, at)]);
+  };
+  t.inputs.forEach((_, i) => {
+    sweep(`input ${i} signature script`, 66, (tx, at) => { tx.inputs[i].signatureScript = flipHex(tx.inputs[i].signatureScript, at); });
+    sweep(`input ${i} outpoint id`, 32, (tx, at) => { tx.inputs[i].previousOutpoint.transactionId = flipHex(tx.inputs[i].previousOutpoint.transactionId, at); });
+    sweep(`input ${i} outpoint index`, 4, (tx, at) => { tx.inputs[i].previousOutpoint.index ^= 1 << (8 * at); });
+  });
+  t.outputs.forEach((_, o) => {
+    sweep(`output ${o} amount`, 8, (tx, at) => { tx.outputs[o].amount ^= 1n << BigInt(8 * at); });
+    sweep(`output ${o} script`, 34, (tx, at) => { tx.outputs[o].scriptPublicKey.scriptPublicKey = flipHex(tx.outputs[o].scriptPublicKey.scriptPublicKey, at); });
+  });
+  return out;
+}
+
+const REARRANGEMENTS = [
   ['two inputs swapped', (t) => { [t.inputs[0], t.inputs[1]] = [t.inputs[1], t.inputs[0]]; }],
-  ['recipient amount, lowest byte', (t) => { t.outputs[0].amount ^= 1n; }],
-  ['recipient amount, highest byte', (t) => { t.outputs[0].amount += 1n << 56n; }],
-  ['change amount', (t) => { t.outputs[1].amount -= 1n; }],
-  ['recipient script key byte', (t) => { t.outputs[0].scriptPublicKey.scriptPublicKey = flipHex(t.outputs[0].scriptPublicKey.scriptPublicKey, 5); }],
-  ['change script opcode', (t) => { t.outputs[1].scriptPublicKey.scriptPublicKey = flipHex(t.outputs[1].scriptPublicKey.scriptPublicKey, -1); }],
-  ['output script version', (t) => { t.outputs[0].scriptPublicKey.version = 1; }],
   ['outputs swapped', (t) => { t.outputs.reverse(); }],
   ['an output dropped', (t) => { t.outputs.pop(); }],
+  ['an input dropped', (t) => { t.inputs.pop(); }],
   ['sequence', (t) => { t.inputs[0].sequence = 1; }],
+  ['output script version', (t) => { t.outputs[0].scriptPublicKey.version = 1; }],
 ];
 
-test('every single mutation of a signed send is refused with a reason', async () => {
+test('every single-byte change of a signed send is refused with a reason', async () => {
   const original = build();
-  for (const [name, mutate] of MUTATIONS) {
+  const mutations = [...byteMutations(original.transaction), ...REARRANGEMENTS];
+  for (const [name, mutate] of mutations) {
     const body = structuredClone(original);
     mutate(body.transaction);
     assert.notEqual(w.bjson(body), w.bjson(original), name);
