@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# The stand-in tools keep the contract the host relies on: a node syncs and lists its peers, and
+# every tool fails with exit status 1 and a reason where the real one would.
+#   smoke-test.sh TOOL_DIR
+set -uo pipefail
+bin=$(cd "$1" && pwd)
+work=$(mktemp -d)
+node=
+trap '[[ -n $node ]] && kill $node 2>/dev/null; rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# expect_failure CASE TEXT COMMAND...: the command exits with 1 within 5 s and its output holds TEXT.
+expect_failure() {
+  local case=$1 text=$2 out rc
+  shift 2
+  out=$(timeout 5 "$@" 2>&1)
+  rc=$?
+  [[ $rc == 1 && $out == *"$text"* ]] || fail "$case: exit status $rc, output: $out"
+}
+
+TALVOD_STEP_MS=5 TALVOD_PEERS=2 "$bin/talvod" "--appdir=$work/node dir" --utxoindex --rpclisten=127.0.0.1:0 \
+  >"$work/node.log" 2>&1 &
+node=$!
+for _ in $(seq 100); do grep -q "is synced" "$work/node.log" && break; sleep 0.05; done
+grep -q "is synced" "$work/node.log" || fail "node did not sync: $(cat "$work/node.log")"
+port=$(grep -o 'RPC server listening on 127.0.0.1:[0-9]*' "$work/node.log" | grep -o '[0-9]*$')
+[[ -d "$work/node dir" ]] || fail "node did not create its application directory"
+peers=$("$bin/talvoctl" -s "127.0.0.1:$port" GetConnectedPeerInfo | grep -c '"address"')
+[[ $peers == 2 ]] || fail "talvoctl listed $peers peers instead of 2"
+
+expect_failure "second node on the same RPC port" "Address already in use" \
+  "$bin/talvod" "--appdir=$work/second" "--rpclisten=127.0.0.1:$port"
+expect_failure "node with an unknown flag" "unknown flag --bogus" "$bin/talvod" "--appdir=$work/n" --bogus
+expect_failure "bridge without config.yaml" "could not read config.yaml" bash -c "cd '$work' && exec '$bin/talvo-stratum'"
+
+kill $node
+wait $node 2>/dev/null
+node=
+expect_failure "miner without a node" "error connecting to the RPC server" \
+  env TALVOMINER_RETRIES=1 "$bin/talvominer" "--rpcserver=127.0.0.1:$port" --miningaddr=talvo:qq
+expect_failure "client without a node" "failed on the RPC server" \
+  "$bin/talvoctl" -s "127.0.0.1:$port" GetConnectedPeerInfo
+[[ $("$bin/talvoctl" -s "127.0.0.1:$port" GetConnectedPeerInfo 2>&1) != *'"address"'* ]] ||
+  fail "talvoctl's error output holds the peer marker"
+echo "stand-in tools ok"
