@@ -203,6 +203,8 @@ class Routes {
       res.set_header("Access-Control-Allow-Methods", "GET, POST, OPTIONS");
       res.set_header("Access-Control-Allow-Headers", "Content-Type");
       res.set_header("Access-Control-Max-Age", "600");
+      if (req.has_header("Access-Control-Request-Private-Network"))  // a public page calling this local server
+        res.set_header("Access-Control-Allow-Private-Network", "true");
       res.status = 204;
       return httplib::Server::HandlerResponse::Handled;
     }
