@@ -215,7 +215,10 @@ void accept_rigs(int listener, Rigs& rigs) {
     sockaddr_storage peer{};
     socklen_t length = sizeof peer;
     const int socket = ::accept4(listener, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC);
-    if (socket < 0) continue;
+    if (socket < 0) {
+      devnet::pause_ms(100);  // out of descriptors, say: do not spin
+      continue;
+    }
     char host[NI_MAXHOST];
     ::getnameinfo(reinterpret_cast<sockaddr*>(&peer), length, host, sizeof host, nullptr, 0, NI_NUMERICHOST);
     const int id = rigs.add();

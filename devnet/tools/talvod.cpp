@@ -70,7 +70,7 @@ class Node {
   void add_peer() {
     std::lock_guard lock(mutex_);
     const std::string address = peer_address(peers_.size());
-    peers_.push_back(address);
+    peers_.push_back({address, devnet::random_hash().substr(0, 32)});
     devnet::info("PROT", "Connected to peer " + address + " (outbound)");
   }
   size_t peer_count() {
@@ -87,8 +87,8 @@ class Node {
     std::lock_guard lock(mutex_);
     json list = json::array();
     for (size_t i = 0; i < peers_.size(); ++i)
-      list.push_back({{"id", devnet::random_hash().substr(0, 32)},
-                      {"address", peers_[i]},
+      list.push_back({{"id", peers_[i].id},
+                      {"address", peers_[i].address},
                       {"isOutbound", true},
                       {"lastPingDuration", 20 + static_cast<int>(i * 7 % 60)},
                       {"userAgent", "/talvod:" + std::string{devnet::version} + "/"}});
@@ -101,7 +101,10 @@ class Node {
  private:
   const bool archival_;
   std::mutex mutex_;
-  std::vector<std::string> peers_;
+  struct Peer {
+    std::string address, id;
+  };
+  std::vector<Peer> peers_;
 };
 
 void serve_rpc(httplib::Server& server, Node& node) {
