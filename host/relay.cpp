@@ -27,7 +27,12 @@ Result<std::string> local_http(const TimeLimits& limits, const std::string& meth
     request.body = body;
     request.headers.push_back("Content-Type: application/json");
   }
-  if (auth) request.headers.push_back("Authorization: Bearer " + *auth);
+  if (auth) {
+    // A line break would let the token add headers of its own.
+    if (auth->find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
+      return Result<std::string>::failure("invalid auth token: control characters");
+    request.headers.push_back("Authorization: Bearer " + *auth);
+  }
 
   auto response = http_request(request);
   if (!response) return Result<std::string>::failure(response.error());

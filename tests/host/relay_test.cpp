@@ -111,6 +111,7 @@ TEST_F(Relay, BearerHeaderOnlyWhenAuthIsGiven) {
   auto empty = call({{"auth", ""}});
   ASSERT_TRUE(empty.has_value());
   EXPECT_EQ(trim(*empty), "Bearer");
+  EXPECT_FALSE(request("GET", "/echo", "abc\r\nX-Injected: 1")) << "a token must not add headers";
 }
 
 TEST_F(Relay, FailuresNameWhatWentWrong) {
