@@ -56,6 +56,7 @@ TEST_F(Launching, ArgumentsStayWholeAndTheWorkingDirectoryIsUsed) {
 }
 
 TEST_F(Launching, LaunchFailuresGiveTheSystemTextAndLeaveAnEmptyLog) {
+  std::filesystem::create_directories(log().parent_path());
   test::write_file(log(), "old output");
   auto missing = launch({dir.path / "bin" / "talvominer", {}, std::nullopt});
   ASSERT_FALSE(missing);
