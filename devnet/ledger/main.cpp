@@ -94,6 +94,11 @@ int main(int argc, char** argv) {
   // send its POST on a kept-alive socket that the server closed meanwhile.
   server.set_keep_alive_max_count(1);
   install_routes(server, *state);
+  // httplib's default SO_REUSEPORT would let a second ledger share the port silently.
+  server.set_socket_options([](socket_t socket) {
+    const int yes = 1;
+    ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
 
   int port = opt.port == 0 ? server.bind_to_any_port("127.0.0.1") : opt.port;
   if (opt.port != 0 && !server.bind_to_port("127.0.0.1", port)) port = -1;
