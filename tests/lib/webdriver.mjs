@@ -89,11 +89,13 @@ async function call(method, url, body, signal) {
   return reply.value;
 }
 
+const DRIVER_ENV = { NO_AT_BRIDGE: '1', MESA_SHADER_CACHE_DISABLE: 'true' };
+
 /** Starts WebKitWebDriver with `env` added to its environment (the host inherits it). */
 export async function startDriver(env = {}) {
   const port = await freePort();
   const child = spawn(DRIVER_BINARY, [`--port=${port}`], {
-    env: { ...process.env, NO_AT_BRIDGE: '1', MESA_SHADER_CACHE_DISABLE: 'true', ...env },
+    env: { ...process.env, ...DRIVER_ENV, ...env },
     stdio: ['ignore', 'ignore', process.env.DEBUG_DRIVER ? 'inherit' : 'pipe'],
   });
   let stderr = '';

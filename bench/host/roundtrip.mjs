@@ -1,0 +1,128 @@
+// Page-to-host round trip of node_status, and how the page and the window fare while a local_http call
+// waits on a silent server. Run under a display: xvfb-run -a node bench/host/roundtrip.mjs [calls]
+import { createServer } from 'node:net';
+import { missingPrerequisite, newSession, startDriver, tempHome } from '../../tests/lib/webdriver.mjs';
+
+const CALLS = Number(process.argv[2] ?? 500);
+const HANG_MS = 3000;
+
+const reason = missingPrerequisite();
+if (reason) {
+  console.error(`cannot run: ${reason}`);
+  process.exit(1);
+}
+
+const quantile = (sorted, q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+const round = (x) => Math.round(x * 1000) / 1000;
+// The page's clock ticks in whole milliseconds, so the mean (over the whole run) is the finer figure.
+const summary = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const mean = sorted.reduce((sum, x) => sum + x, 0) / sorted.length;
+  return {
+    n: sorted.length, mean: round(mean), median: round(quantile(sorted, 0.5)),
+    p99: round(quantile(sorted, 0.99)), max: round(sorted.at(-1)),
+  };
+};
+
+// In the page: samples setTimeout(0) lateness (nested timers are clamped to 4 ms by the HTML rules) and
+// requestAnimationFrame gaps until `until` settles.
+const SAMPLE_LOOP = `
+  const sample = (until) => new Promise((resolve) => {
+    const timeouts = [];
+    const frames = [];
+    let settled = false;
+    until.finally(() => (settled = true));
+    let asked = performance.now();
+    const tick = () => {
+      const now = performance.now();
+      timeouts.push(now - asked);
+      if (settled) return resolve({ timeouts, frames });
+      asked = performance.now();
+      setTimeout(tick, 0);
+    };
+    let lastFrame = null;
+    const frame = (now) => {
+      if (lastFrame !== null) frames.push(now - lastFrame);
+      lastFrame = now;
+      if (!settled) requestAnimationFrame(frame);
+    };
+    setTimeout(tick, 0);
+    requestAnimationFrame(frame);
+  });`;
+
+const home = tempHome();
+// Under Xvfb WebKit's default (DMA-BUF) renderer paints nothing and runs no animation frames; the
+// shared-memory renderer does, so frame gaps can be measured.
+const driver = await startDriver({ ...home.env, WEBKIT_DISABLE_DMABUF_RENDERER: '1' });
+const sockets = new Set();
+const silent = createServer((socket) => {
+  sockets.add(socket);
+  setTimeout(() => socket.destroy(), HANG_MS);
+});
+await new Promise((ok) => silent.listen(0, '127.0.0.1', ok));
+let session;
+try {
+  session = await newSession(driver);
+  await session.setScriptTimeout(120000);
+
+  const roundTrips = await session.executeAsync(
+    `const [calls, done] = arguments;
+     (async () => {
+       const { invoke } = window.__HOST__.core;
+       await invoke('node_status', {});  // warm-up
+       const times = [];
+       const first = performance.now();
+       for (let i = 0; i < calls; i++) {
+         const start = performance.now();
+         await invoke('node_status', {});
+         times.push(performance.now() - start);
+       }
+       return { times, totalMs: performance.now() - first };
+     })().then(done, (e) => done(String(e)));`,
+    [CALLS],
+  );
+
+  const idle = await session.executeAsync(
+    `const done = arguments[0]; ${SAMPLE_LOOP}
+     sample(new Promise((ok) => setTimeout(ok, ${HANG_MS}))).then(done);`,
+  );
+
+  // The waiting call is started in the page and sampled there; meanwhile WebDriver commands, which pass
+  // through the window's main thread, measure whether the window still answers.
+  await session.execute(
+    `${SAMPLE_LOOP}
+     const waiting = window.__HOST__.core.invoke('local_http', { method: 'GET', url: arguments[0], body: '' });
+     window.__hang = { started: performance.now() };
+     window.__hang.result = sample(waiting).then((s) => ({ ...s, waitedMs: performance.now() - window.__hang.started }));
+     return 1`,
+    [`http://127.0.0.1:${silent.address().port}/`],
+  );
+  const windowAnswers = [];
+  const hangEnds = Date.now() + HANG_MS - 500;
+  while (Date.now() < hangEnds) {
+    const start = performance.now();
+    await session.execute('return 1');
+    windowAnswers.push(performance.now() - start);
+    await new Promise((ok) => setTimeout(ok, 50));
+  }
+  const hang = await session.executeAsync('const done = arguments[0]; window.__hang.result.then(done);');
+
+  const report = {
+    calls: CALLS,
+    nodeStatusRoundTripMs: { ...summary(roundTrips.times), mean: round(roundTrips.totalMs / CALLS) },
+    idle: { setTimeout0DelayMs: summary(idle.timeouts), frameGapMs: summary(idle.frames) },
+    whileLocalHttpWaits: {
+      waitedMs: Math.round(hang.waitedMs),
+      setTimeout0DelayMs: summary(hang.timeouts),
+      frameGapMs: summary(hang.frames),
+      webDriverCommandMs: summary(windowAnswers),
+    },
+  };
+  console.log(JSON.stringify(report, null, 2));
+} finally {
+  for (const socket of sockets) socket.destroy();
+  silent.close();
+  await session?.end();
+  await driver.stop();
+  home.remove();
+}
