@@ -97,7 +97,10 @@ test('browser mode: mode line, dimmed desktop-only cards, no bridge use, no outs
   for (const [text, , protocol] of view.links) assert.match(protocol, /^https?:$/, `${text} link`);
   assert.deepEqual(view.csp, []);
   assert.equal(view.hostReads, 1, 'the bridge is looked up once at start and never used');
-  assert.deepEqual(seen.requests.filter((url) => !url.startsWith(`${server.origin}/`)), []);
+  // Only the page's own files and the web services the page is allowed to reach (its policy's connect-src).
+  const policy = await page.$eval('meta[http-equiv="Content-Security-Policy"]', (m) => m.content);
+  const services = policy.match(/connect-src ([^;]*)/)[1].split(' ').filter((src) => /^https?:\/\/[^*]+$/.test(src));
+  assert.deepEqual(seen.requests.filter((url) => ![server.origin, ...services].includes(new URL(url).origin)), []);
   assert.deepEqual(seen.errors, []);
 
   mkdirSync(OUT_DIR, { recursive: true });
