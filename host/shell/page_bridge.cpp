@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "app_origin.h"
 #include "bridge.h"
@@ -35,6 +36,26 @@ std::string encode(const Reply& reply) {
 }
 
 Reply failure(std::string text) { return Reply{false, {}, std::move(text)}; }
+
+struct Call {
+  std::string name;
+  nlohmann::json args;
+};
+
+// The page's invoke sends {"name": ..., "args": {...}} as JSON text.
+std::optional<Call> read_call(JSCValue* message) {
+  if (!jsc_value_is_string(message)) return std::nullopt;
+  char* text = jsc_value_to_string(message);
+  std::optional<Call> call;
+  try {
+    nlohmann::json parsed = nlohmann::json::parse(text);
+    call = Call{parsed.at("name").get<std::string>(), parsed.value("args", nlohmann::json::object())};
+  } catch (const nlohmann::json::exception&) {
+    // not a call: answered as malformed
+  }
+  g_free(text);
+  return call;
+}
 
 }  // namespace
 
@@ -82,26 +103,14 @@ gboolean PageBridge::on_call(WebKitUserContentManager*, JSCValue* message, WebKi
     return TRUE;
   }
 
-  std::string name;
-  nlohmann::json args;
-  Reply early;
-  char* text = jsc_value_is_string(message) ? jsc_value_to_string(message) : nullptr;
-  try {
-    nlohmann::json call = nlohmann::json::parse(text ? text : "");
-    name = call.at("name").get<std::string>();
-    args = call.value("args", nlohmann::json::object());
-  } catch (const nlohmann::json::exception&) {
-    early = failure("malformed command call");
-  }
-  g_free(text);
-
   std::uint64_t id = bridge->next_id_++;
   bridge->waiting_.emplace(id, webkit_script_message_reply_ref(reply));
-  if (!early.ok) {
-    bridge->answer(id, encode(early));
+  std::optional<Call> call = read_call(message);
+  if (!call) {
+    bridge->answer(id, encode(failure("malformed command call")));
     return TRUE;
   }
-  bridge->worker_.post([bridge, id, name = std::move(name), args = std::move(args)] {
+  bridge->worker_.post([bridge, id, name = std::move(call->name), args = std::move(call->args)] {
     Reply result;
     try {
       result = dispatch(name, args, bridge->app_, bridge->procs_);

@@ -40,8 +40,9 @@ describe('desktop window lifecycle', { skip }, () => {
     for (const [name, args] of starts) {
       assert.deepEqual(await session.invoke(name, args), { ok: true, value: 'started' }, name);
     }
-    const children = childProcesses(session.hostPid).filter((p) => p.name === 'sleep');
-    assert.equal(children.length, 4, 'four children run');
+    // The stand-in scripts exec sleep a moment after their launch.
+    const sleepers = () => childProcesses(session.hostPid).filter((p) => p.name === 'sleep');
+    const children = await waitFor(() => sleepers().length === 4 && sleepers(), 5000, 'four children');
 
     await session.closeWindow();
     await waitFor(() => !isAlive(session.hostPid), 10000, 'the host to end');
