@@ -1,6 +1,7 @@
 // The real window and its page: files served from the asset table, a secure origin, a window that never
 // leaves the app, and new-window links handed to the system.
 import assert from 'node:assert/strict';
+import { createServer } from 'node:http';
 import { after, before, describe, test } from 'node:test';
 import { fakeSystemHandler, missingPrerequisite, newSession, startDriver, tempHome, waitFor } from '../lib/webdriver.mjs';
 
@@ -50,6 +51,27 @@ describe('desktop window and page origin', { skip }, () => {
        })().then(done, (e) => done(String(e)));`,
     );
     assert.deepEqual(result, ['talvo-app://app', true, 0xba, true]);
+  });
+
+  test('no frame loads content from another origin', async () => {
+    // Such a frame could post to the host's message handlers; navigations away from the app are refused.
+    let hits = 0;
+    const server = createServer((req, res) => res.end(`${++hits}`));
+    await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
+    try {
+      const frameUrl = await session.executeAsync(
+        `const [src, done] = arguments;
+         const frame = document.createElement('iframe');
+         frame.src = src;
+         document.body.append(frame);
+         setTimeout(() => { done(frame.contentWindow.location.href); frame.remove(); }, 1000);`,
+        [`http://127.0.0.1:${server.address().port}/frame`],
+      );
+      assert.equal(hits, 0);
+      assert.equal(frameUrl, 'about:blank');
+    } finally {
+      server.close();
+    }
   });
 
   test('links: new-window links go to the system handler, nothing navigates the window away', async () => {
