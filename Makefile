@@ -3,7 +3,7 @@ BUILD   ?= build
 PROFILE ?= devnet
 JOBS    ?= $(shell nproc)
 
-.PHONY: setup build run test test-host test-js release clean
+.PHONY: setup build run test bench release clean
 
 setup:
 	@scripts/setup.sh
@@ -18,6 +18,11 @@ run: build
 # One virtual display for every test that needs a window or a browser.
 test: build
 	@xvfb-run -a -s "-screen 0 1280x1024x24" scripts/run-tests.sh $(BUILD)
+
+# Speed figures: the page-to-host round trip and the wallet's heavy paths.
+bench: build
+	@xvfb-run -a -s "-screen 0 1280x1024x24" node bench/host/roundtrip.mjs
+	@for b in send scan keystore; do node bench/wallet/$$b.mjs; done
 
 release:
 	@$(MAKE) build BUILD=build-release PROFILE=release
