@@ -88,21 +88,25 @@ try {
   );
 
   // The waiting call is started in the page and sampled there; meanwhile WebDriver commands, which pass
-  // through the window's main thread, measure whether the window still answers.
-  await session.execute(
+  // through the window's main thread (the one that starts the call included), measure whether the window
+  // still answers. The page's own timers run in WebKit's web process and barely notice a busy window.
+  const windowAnswers = [];
+  const timed = async (command) => {
+    const start = performance.now();
+    await command();
+    windowAnswers.push(performance.now() - start);
+  };
+  const hangEnds = Date.now() + HANG_MS - 500;
+  await timed(() => session.execute(
     `${SAMPLE_LOOP}
      const waiting = window.__HOST__.core.invoke('local_http', { method: 'GET', url: arguments[0], body: '' });
      window.__hang = { started: performance.now() };
      window.__hang.result = sample(waiting).then((s) => ({ ...s, waitedMs: performance.now() - window.__hang.started }));
      return 1`,
     [`http://127.0.0.1:${silent.address().port}/`],
-  );
-  const windowAnswers = [];
-  const hangEnds = Date.now() + HANG_MS - 500;
+  ));
   while (Date.now() < hangEnds) {
-    const start = performance.now();
-    await session.execute('return 1');
-    windowAnswers.push(performance.now() - start);
+    await timed(() => session.execute('return 1'));
     await new Promise((ok) => setTimeout(ok, 50));
   }
   const hang = await session.executeAsync('const done = arguments[0]; window.__hang.result.then(done);');

@@ -66,6 +66,8 @@ describe('desktop command bridge', { skip }, () => {
     await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
     try {
       const url = `http://127.0.0.1:${server.address().port}/`;
+      // Every WebDriver command passes through the window's main thread, this one included.
+      const started = Date.now();
       await session.execute(
         `window.__order = [];
          const note = (what) => () => window.__order.push(what);
@@ -75,8 +77,6 @@ describe('desktop command bridge', { skip }, () => {
          return 1`,
         [url],
       );
-      // Every WebDriver command passes through the window's main thread.
-      const started = Date.now();
       assert.deepEqual(await session.execute('return window.__order'), []);
       assert.ok(Date.now() - started < 1500, `the window answered in ${Date.now() - started} ms`);
 
