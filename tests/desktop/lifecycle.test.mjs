@@ -1,7 +1,7 @@
 // The real window's life: what closing it ends, what survives a restart, and who may drive it.
 import assert from 'node:assert/strict';
 import { chmodSync, readFileSync, writeFileSync } from 'node:fs';
-import { connect } from 'node:net';
+import { connect, createServer } from 'node:net';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
@@ -44,9 +44,25 @@ describe('desktop window lifecycle', { skip }, () => {
     const sleepers = () => childProcesses(session.hostPid).filter((p) => p.name === 'sleep');
     const children = await waitFor(() => sleepers().length === 4 && sleepers(), 5000, 'four children');
 
-    await session.closeWindow();
-    await waitFor(() => !isAlive(session.hostPid), 10000, 'the host to end');
-    assert.deepEqual(children.filter((p) => isAlive(p.pid)), [], 'no child outlives the window');
+    // A command still waits when the window closes: the host then lingers a few seconds for it, but the
+    // children must end with the window, not with the process.
+    const silent = createServer((socket) => setTimeout(() => socket.destroy(), 8000));
+    await new Promise((ok) => silent.listen(0, '127.0.0.1', ok));
+    try {
+      await session.execute(
+        "window.__HOST__.core.invoke('local_http', { method: 'GET', url: arguments[0], body: '' }); return 1",
+        [`http://127.0.0.1:${silent.address().port}/`],
+      );
+      // The close is answered only once the host has ended, so the children are watched meanwhile.
+      const closed = session.closeWindow();
+      await waitFor(() => !children.some((p) => isAlive(p.pid)), 2000, 'the children to end');
+      assert.ok(isAlive(session.hostPid), 'the children ended before the host');
+      await closed;
+      await waitFor(() => !isAlive(session.hostPid), 10000, 'the host to end');
+    } finally {
+      silent.close();
+      for (const p of children) if (isAlive(p.pid)) process.kill(p.pid);
+    }
     await session.end();
   });
 
