@@ -18,14 +18,6 @@ const char* content_type_for(std::string_view path) {
   return "application/octet-stream";
 }
 
-const CompressedAsset* find_asset(std::string_view path) {
-  for (const CompressedAsset& asset : compressed_assets()) {
-    if (asset.path == path) return &asset;
-  }
-  return nullptr;
-}
-
-// Decodes one asset; the table is built by our own build, so a decode failure means a broken executable.
 bool decompress(const CompressedAsset& asset, std::string& out) {
   BrotliDecoderState* state = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
   if (!state) return false;
@@ -64,18 +56,24 @@ void finish(WebKitURISchemeRequest* request, guint status, const char* reason, c
 void serve(WebKitURISchemeRequest* request, gpointer) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   const char* path = webkit_uri_scheme_request_get_path(request);
-  const CompressedAsset* asset = is_app_uri(uri) && path ? find_asset(path) : nullptr;
-  std::string body;
-  if (!asset) {
-    finish(request, 404, "Not Found", "text/plain; charset=utf-8", "not found");
-  } else if (!decompress(*asset, body)) {
-    finish(request, 500, "Internal Server Error", "text/plain; charset=utf-8", "damaged asset");
+  std::optional<std::string> body = is_app_uri(uri) && path ? read_asset(path) : std::nullopt;
+  if (body) {
+    finish(request, 200, "OK", content_type_for(path), std::move(*body));
   } else {
-    finish(request, 200, "OK", content_type_for(path), std::move(body));
+    finish(request, 404, "Not Found", "text/plain; charset=utf-8", "not found");
   }
 }
 
 }  // namespace
+
+std::optional<std::string> read_asset(std::string_view path) {
+  for (const CompressedAsset& asset : compressed_assets()) {
+    std::string body;
+    // The table comes from our own build: a file that does not decode counts as missing.
+    if (asset.path == path) return decompress(asset, body) ? std::optional(std::move(body)) : std::nullopt;
+  }
+  return std::nullopt;
+}
 
 void register_asset_scheme(WebKitWebContext* context) {
   webkit_web_context_register_uri_scheme(context, kScheme, serve, nullptr, nullptr);

@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
     g_unsetenv("WEBKIT_INSPECTOR_SERVER");
     g_unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
   }
+  g_set_prgname(talvo::kAppIdentifier);  // the window's class, so desktops match it to the app
   if (!gtk_init_check(nullptr, nullptr)) {
     std::fprintf(stderr, "talvo-desktop: cannot create the window: no display\n");
     return 1;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "app_context.h"
@@ -73,6 +74,17 @@ void on_destroy(GtkWidget*, gpointer data) {
   }
 }
 
+// The brand mark from the page's files doubles as the window icon; without an SVG loader there is none.
+void set_icon(GtkWindow* window) {
+  std::optional<std::string> svg = read_asset("/logo.svg");
+  if (!svg) return;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  bool loaded = gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(svg->data()), svg->size(), nullptr);
+  loaded = gdk_pixbuf_loader_close(loader, nullptr) && loaded;
+  if (loaded) gtk_window_set_icon(window, gdk_pixbuf_loader_get_pixbuf(loader));
+  g_object_unref(loader);
+}
+
 WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer data) {
   return static_cast<Shell*>(data)->view;
 }
@@ -112,6 +124,7 @@ void on_activate(GtkApplication* application, gpointer data) {
   shell->view = WEBKIT_WEB_VIEW(view);
 
   gtk_window_set_title(GTK_WINDOW(window), kTitle);
+  set_icon(GTK_WINDOW(window));
   gtk_window_set_default_size(GTK_WINDOW(window), kWidth, kHeight);
   GdkGeometry limits{};
   limits.min_width = kMinWidth;

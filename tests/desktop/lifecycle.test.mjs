@@ -1,11 +1,12 @@
 // The real window's life: what closing it ends, what survives a restart, and who may drive it.
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import { chmodSync, readFileSync, writeFileSync } from 'node:fs';
 import { connect, createServer } from 'node:net';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
-  childProcesses, hostCopy, hostProcess, isAlive, missingPrerequisite, newSession, startDriver, tempHome, waitFor,
+  HOST_BINARY, childProcesses, hostCopy, hostProcess, isAlive, missingPrerequisite, newSession, startDriver, tempHome, waitFor,
 } from '../lib/webdriver.mjs';
 
 const skip = missingPrerequisite();
@@ -77,6 +78,20 @@ describe('desktop window lifecycle', { skip }, () => {
     assert.equal(await second.execute("return localStorage.getItem('talvo_restart_probe')"), 'kept');
     await second.end();
   });
+});
+
+test('without a display the host ends with a message and a failure status', { skip }, () => {
+  const home = tempHome();
+  try {
+    const env = { ...process.env, ...home.env };
+    delete env.DISPLAY;
+    delete env.WAYLAND_DISPLAY;
+    const run = spawnSync(HOST_BINARY, [], { env, encoding: 'utf8', timeout: 10000 });
+    assert.equal(run.status, 1);
+    assert.match(run.stderr, /cannot create the window/);
+  } finally {
+    home.remove();
+  }
 });
 
 describe('desktop automation gate', { skip }, () => {
