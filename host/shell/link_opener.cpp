@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "app_origin.h"
+#include "app_script.h"
 
 namespace talvo::shell {
 namespace {
@@ -52,12 +53,7 @@ void on_link(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer
 
 void install_link_opener(WebKitWebView* view) {
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
-  const char* allow[] = {kOriginPattern, nullptr};
-  WebKitUserScript* script =
-      webkit_user_script_new(kClickScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
-  webkit_user_content_manager_add_script(content, script);
-  webkit_user_script_unref(script);
+  inject_app_script(content, kClickScript);
   g_signal_connect(content, "script-message-received::talvoOpenLink", G_CALLBACK(on_link), view);
   webkit_user_content_manager_register_script_message_handler(content, "talvoOpenLink");
 }

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "app_origin.h"
+#include "app_script.h"
 #include "bridge.h"
 
 namespace talvo::shell {
@@ -77,12 +78,7 @@ void PageBridge::install(WebKitWebView* view) {
   view_ = view;
   js_ = jsc_context_new();
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
-  const char* allow[] = {kOriginPattern, nullptr};
-  WebKitUserScript* script =
-      webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
-  webkit_user_content_manager_add_script(content, script);
-  webkit_user_script_unref(script);
+  inject_app_script(content, kBridgeScript);
   g_signal_connect(content, "script-message-with-reply-received::talvoCommand", G_CALLBACK(on_call), this);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandler, nullptr);
 }
