@@ -31,13 +31,14 @@ std::vector<std::string_view> split_fields(std::string_view line) {
 // An optional "+" and one or more ASCII digits, at most 4294967295; anything else counts as 0.
 uint32_t parse_count(std::string_view text) {
   if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty() || text.size() > 10) return 0;
+  if (text.empty()) return 0;
   uint64_t value = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return 0;
     value = value * 10 + static_cast<uint64_t>(c - '0');
+    if (value > UINT32_MAX) return 0;  // leading zeros are fine, overflow is not
   }
-  return value > UINT32_MAX ? 0 : static_cast<uint32_t>(value);
+  return static_cast<uint32_t>(value);
 }
 
 bool is_totals_row(std::string_view line) {

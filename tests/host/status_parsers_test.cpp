@@ -65,6 +65,7 @@ TEST(BridgeTable, ReadsTheNewestTotalsRowAndItsWorkerRows) {
       {"blocks +7", with_totals_blocks("+7"), {"1.20 TH/s", 1, 7}},
       {"blocks max", with_totals_blocks("4294967295"), {"1.20 TH/s", 1, 4294967295u}},
       {"blocks overflow", with_totals_blocks("4294967296"), {"1.20 TH/s", 1, 0}},
+      {"blocks leading zeros", with_totals_blocks("+00000000007"), {"1.20 TH/s", 1, 7}},
       {"blocks sign only", with_totals_blocks("+"), {"1.20 TH/s", 1, 0}},
       {"blocks decimal", with_totals_blocks("1.5"), {"1.20 TH/s", 1, 0}},
       {"no table", "starting\n", {"0 H/s", 0, 0}},
