@@ -23,8 +23,18 @@ const common = {
   logLevel: 'warning',
   define: { PROFILE: JSON.stringify(profile) },
 };
+// The page sources import the wallet library by its source path (so they also run unbundled under
+// node); in the bundle that import becomes the shipped sibling file ./wallet.js.
+const walletEntry = join(here, 'wallet', 'wallet.js');
+const shippedWallet = {
+  name: 'shipped-wallet',
+  setup(b) {
+    b.onResolve({ filter: /\/wallet\/wallet\.js$/ }, (args) =>
+      resolve(args.resolveDir, args.path) === walletEntry ? { path: './wallet.js', external: true } : undefined);
+  },
+};
 await Promise.all([
-  build({ ...common, entryPoints: [join(here, 'src', 'app.js')], outfile: join(out, 'app.js'), external: ['./wallet.js'] }),
+  build({ ...common, entryPoints: [join(here, 'src', 'app.js')], outfile: join(out, 'app.js'), plugins: [shippedWallet] }),
   build({ ...common, entryPoints: [join(here, 'wallet', 'wallet.js')], outfile: join(out, 'wallet.js'), external: ['./crypto-bundle.mjs'] }),
   build({ ...common, entryPoints: [join(here, 'wallet', 'crypto-bundle.js')], outfile: join(out, 'crypto-bundle.mjs') }),
 ]);

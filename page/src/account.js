@@ -1,7 +1,22 @@
-// The open account. No wallet is open until the wallet screen opens one.
-import { tab, toast } from './shell.js';
+// The open account. Written only by the wallet flows; read by the wallet, mining and Earn screens.
+import { toast } from './dom.js';
+import { tab } from './router.js';
 
+/** null while no wallet is open. */
 export let ACCT = null;
+
+const listeners = new Set();
+
+/** Opens (account) or closes (null) the wallet and tells every listener. */
+export function setAccount(account) {
+  ACCT = account;
+  for (const fn of listeners) fn(ACCT);
+}
+
+/** fn(account or null) runs after every change of the open account. */
+export function onAccountChange(fn) {
+  listeners.add(fn);
+}
 
 /** Guard for actions that pay to the wallet: true when one is open, else sends the user to open it. */
 export function requireWallet() {

@@ -1,8 +1,7 @@
 // The Earn screen: the AI-mining switch and its stored state.
-import { requireWallet } from './account.js';
-import { $ } from './shell.js';
-
-const EARN_KEY = 'talvo_earn';
+import { requireWallet } from '../account.js';
+import { $ } from '../dom.js';
+import { EARN_KEY } from '../storage-keys.js';
 
 export function setEarn(on) {
   const box = $('earn-toggle');
@@ -18,17 +17,14 @@ export function setEarn(on) {
   }
 }
 
-export function bindEarn() {
+export function bind() {
   $('earn-toggle').addEventListener('change', (e) => setEarn(e.target.checked));
 }
+
+/** Detects the local model and reads the coordinator's health once; they arrive with the worker. */
+export function show() {}
 
 /** A switch left on at the last run is tried again; with no wallet open yet this ends switched off. */
 export function restoreEarnSwitch() {
   if (localStorage.getItem(EARN_KEY) === '1') setEarn(true);
 }
-
-/** Local model detection; arrives with the model runner adapters. */
-export function earnDetectModel() {}
-
-/** Coordinator health; arrives with the coordinator client. */
-export function earnHealth() {}

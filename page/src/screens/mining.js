@@ -1,7 +1,7 @@
 // The mining screen: solo and pool views, the node sync state and the stored pool settings.
-import { $, isDesktop, setDot } from './shell.js';
-
-const POOL_KEY = 'talvo_pool_cfg';
+import { $ } from '../dom.js';
+import { startSyncPoll } from '../node-sync.js';
+import { POOL_KEY } from '../storage-keys.js';
 
 export function setMineMode(mode) {
   for (const m of ['solo', 'pool']) {
@@ -10,12 +10,17 @@ export function setMineMode(mode) {
   }
 }
 
-export function bindMining() {
+export function bind() {
   $('mode-solo').addEventListener('click', () => setMineMode('solo'));
   $('mode-pool').addEventListener('click', () => setMineMode('pool'));
   $('p-engine').addEventListener('change', () => {
     $('p-customwrap').hidden = $('p-engine').value !== 'custom';
   });
+}
+
+export function show() {
+  startSyncPoll();
+  pollMine();
 }
 
 /** Puts the stored pool address and worker back; wallet and password start empty on purpose. */
@@ -30,13 +35,5 @@ export function restorePoolCfg() {
   if (typeof cfg?.worker === 'string') $('p-worker').value = cfg.worker;
 }
 
-/** Node sync state on the dashboard and here. Browser mode has no node: the wallet runs light. */
-export function startSyncPoll() {
-  if (isDesktop) return; // the node status poll arrives with the node status command
-  $('d-sync').textContent = 'Light mode';
-  $('d-sync-detail').textContent = 'Wallet runs on the public network. Start mining to run a full Talvo node.';
-  setDot('d-sync-dot', 'g');
-}
-
 /** Mining status poll; arrives with the mining status command. */
-export function pollMine() {}
+function pollMine() {}

@@ -1,8 +1,7 @@
 // The wallet screen: which of its three blocks shows, and its plain view controls.
-import { ACCT } from './account.js';
-import { $ } from './shell.js';
-
-const KEYSTORE_KEY = 'talvo_keystore_v2';
+import { ACCT } from '../../account.js';
+import { $ } from '../../dom.js';
+import { KEYSTORE_KEY } from '../../storage-keys.js';
 
 /** Open view with an account, unlock form with a stored keystore, else the setup form. */
 export function renderWallet() {
@@ -10,7 +9,7 @@ export function renderWallet() {
   for (const block of ['setup', 'unlock', 'view']) $(`w-${block}`).hidden = block !== state;
 }
 
-export function bindWallet() {
+export function bind() {
   $('w-show-import').addEventListener('click', (e) => {
     e.preventDefault(); // a link, but it must not touch the address fragment
     $('w-import-card').hidden = !$('w-import-card').hidden;
@@ -22,3 +21,5 @@ export function bindWallet() {
     });
   }
 }
+
+export function show() {}

@@ -1,12 +1,15 @@
 // The dashboard: run-mode line, network figures and the cards other screens keep current.
-import { startSyncPoll } from './mining.js';
-import { $, isDesktop } from './shell.js';
+import { isDesktop } from '../bridge.js';
+import { $ } from '../dom.js';
+import { startSyncPoll } from '../node-sync.js';
 
-export function renderDash() {
+export function bind() {}
+
+export function show() {
   $('d-mode').textContent = isDesktop ? 'Desktop · full node capable' : 'Browser · wallet only';
   refreshNetwork();
   startSyncPoll();
 }
 
-/** Network figures from the explorer; filled in once the explorer client exists. */
+/** Network figures from the explorer; filled in with the dashboard's network refresh. */
 export async function refreshNetwork() {}
