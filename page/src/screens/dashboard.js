@@ -1,15 +1,61 @@
-// The dashboard: run-mode line, network figures and the cards other screens keep current.
+// The dashboard: wallet card, run-mode line, and the network refresh that fills the network figures,
+// the ticker and the network footer. The status cards are written by the node, mining and network
+// node polls, so they stay current on every screen.
+import { ACCT, onAccountChange } from '../account.js';
 import { isDesktop } from '../bridge.js';
-import { $ } from '../dom.js';
+import { $, setDot } from '../dom.js';
+import { dribToTvo, fmtDifficulty, fmtHash, fmtHeight, short } from '../format.js';
 import { startSyncPoll } from '../node-sync.js';
+import { keepOneInFlight } from '../poll.js';
+import { getBlueScore, getDag, hasKeystore } from '../../wallet/wallet.js';
 
-export function bind() {}
+export function bind() {
+  onAccountChange(renderWalletCard);
+}
 
 export function show() {
+  renderDash();
+}
+
+/** Wallet card from the open account: its total and shortened primary address. */
+function renderWalletCard() {
+  $('d-addr').textContent = ACCT ? short(ACCT.primaryAddr, 24) : hasKeystore() ? 'Locked' : 'No wallet';
+  $('d-bal').textContent = ACCT?.total != null ? dribToTvo(ACCT.total) : '-';
+}
+
+export function renderDash() {
+  renderWalletCard();
   $('d-mode').textContent = isDesktop ? 'Desktop · full node capable' : 'Browser · wallet only';
   refreshNetwork();
   startSyncPoll();
 }
 
-/** Network figures from the explorer; filled in with the dashboard's network refresh. */
-export async function refreshNetwork() {}
+const writeAll = (ids, text) => {
+  for (const id of ids) {
+    const el = $(id);
+    if (el) el.textContent = text;
+  }
+};
+
+async function networkTick() {
+  let diff;
+  try {
+    ({ diff } = await getDag());
+  } catch {
+    $('net-status').textContent = 'Network unreachable';
+    setDot('net-dot', 'r');
+    return;
+  }
+  const hashText = fmtHash(diff * 2);
+  const heightText = fmtHeight(await getBlueScore());
+  writeAll(['d-diff', 'tk-diff'], fmtDifficulty(diff));
+  writeAll(['d-height', 'tk-height'], heightText);
+  writeAll(['d-hash', 'tk-hash'], hashText);
+  $('net-status').textContent = 'Connected to network';
+  setDot('net-dot', 'g');
+}
+
+const networkRefresh = keepOneInFlight(networkTick);
+
+/** Network figures from the explorer; the 15 s timer and the dashboard render call it. */
+export const refreshNetwork = () => networkRefresh.run();
