@@ -36,3 +36,14 @@ export function short(text, n = 14) {
   if (!text) return '';
   return `${text.slice(0, n)}…${text.slice(-6)}`;
 }
+
+const RATE = /(\d+(?:\.\d+)?)\s*([kmgtpe]?)h\/s/i;
+const RATE_PREFIXES = '_kmgtpe';
+
+/** A hash rate as the miners write it ("1.52 GH/s", "Speed: 2.15 Mh/s") in H/s; null when the text
+ *  holds no number with a hash rate unit. */
+export function parseHashRate(text) {
+  const m = RATE.exec(text ?? '');
+  if (!m) return null;
+  return Number(m[1]) * 1000 ** RATE_PREFIXES.indexOf(m[2].toLowerCase() || '_');
+}
