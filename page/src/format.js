@@ -55,3 +55,14 @@ export const fmtHeight = (score, locale) => (score == null ? '-' : new Intl.Numb
 /** Free disk space in GB rounded to whole gigabytes and grouped; "unknown" for readings not above 0. */
 export const fmtDiskGb = (gb, locale) =>
   gb > 0 ? `${new Intl.NumberFormat(locale, { maximumFractionDigits: 0 }).format(gb)} GB` : 'unknown';
+
+const RATE = /(\d+(?:\.\d+)?)\s*([kmgtpe]?)h\/s/i;
+const RATE_PREFIXES = '_kmgtpe';
+
+/** A hash rate as the miners write it ("1.52 GH/s", "Speed: 2.15 Mh/s") in H/s; null when the text
+ *  holds no number with a hash rate unit. */
+export function parseHashRate(text) {
+  const m = RATE.exec(text ?? '');
+  if (!m) return null;
+  return Number(m[1]) * 1000 ** RATE_PREFIXES.indexOf(m[2].toLowerCase() || '_');
+}

@@ -6,7 +6,7 @@ import { isDesktop } from '../bridge.js';
 import { $, setDot } from '../dom.js';
 import { dribToTvo, fmtDifficulty, fmtHash, fmtHeight, short } from '../format.js';
 import { startSyncPoll } from '../node-sync.js';
-import { keepOneInFlight } from '../poll.js';
+import { makePoll } from '../poll.js';
 import { getBlueScore, getDag, hasKeystore } from '../../wallet/wallet.js';
 
 export function bind() {
@@ -55,7 +55,11 @@ async function networkTick() {
   setDot('net-dot', 'g');
 }
 
-const networkRefresh = keepOneInFlight(networkTick);
+const NETWORK_REFRESH_MS = 15000;
+const networkRefresh = makePoll(networkTick, NETWORK_REFRESH_MS);
 
-/** Network figures from the explorer; the 15 s timer and the dashboard render call it. */
-export const refreshNetwork = () => networkRefresh.run();
+/** Arms the network refresh for the life of the page; its first timed run comes 15 s after start. */
+export const armNetworkRefresh = () => networkRefresh.arm();
+
+/** Network figures from the explorer now (or right after the refresh in flight). */
+export const refreshNetwork = () => networkRefresh.tickNow();

@@ -1,10 +1,12 @@
 // The network node screen: the node type, start and stop of the public node, and the node, peer
 // and reachability polls that also keep the dashboard's network node card current.
 import { invoke, isDesktop } from '../bridge.js';
+import { timeChart } from '../chart.js';
 import { $, setDot, toast } from '../dom.js';
 import { fmtDiskGb } from '../format.js';
+import { logNotice } from '../log-view.js';
 import { nodeView, reachVerdict } from '../node-view.js';
-import { keepOneInFlight } from '../poll.js';
+import { makePoll } from '../poll.js';
 import { showSyncProgress } from '../sync-progress.js';
 
 const NODE_TICK_MS = 4000;
@@ -16,14 +18,13 @@ const PEER_HISTORY_MS = 30 * 60 * 1000;
 
 let nnMode = 'pruned';
 let nnDiskGb; // last free-space reading in GB, absent until the first one
-let nnPoll;
-let nnPeerTimer;
+let peerChart;
+let nodeNotice;
 // Whether the node should be running as far as this screen knows: seen running by a tick or just
 // started here. A tick that then finds it stopped shows the log; our own stops clear it, and
 // stopCount tells a tick that a stop happened while it waited on the host.
 let nodeExpected = false;
 let stopCount = 0;
-const peerHistory = []; // [{ t, peers }] of the last 30 minutes
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -66,7 +67,7 @@ export async function nnStart() {
     const question = `Archival needs about 600 GB free and this drive has about ${Math.round(gb)} GB. Start anyway?`;
     if (!confirm(question)) return;
   }
-  hideLogButton();
+  nodeNotice.clear();
   const wanted = archival ? 'public-archival' : 'public-pruned';
   try {
     const status = await nodeStatus();
@@ -77,7 +78,7 @@ export async function nnStart() {
     await invoke('start_network_node', { archival });
   } catch (err) {
     toast(`Node error: ${err}`, 'err');
-    showLogButton();
+    nodeNotice.report('The node did not start.');
     return;
   }
   nodeExpected = true;
@@ -94,8 +95,8 @@ export async function nnStop() {
     return;
   }
   toast('Node stopped.');
-  hideLogButton();
-  nodeTick.run();
+  nodeNotice.clear();
+  nodePoll.tickNow();
 }
 
 async function stopNode() {
@@ -127,27 +128,20 @@ export async function nnTick() {
   if (stopCount !== stopsBefore) return; // a stop overtook this answer
   const running = status?.running === true;
   // A node that ended on its own left its reason in the node log.
-  if (nodeExpected && !running) showLogButton();
-  if (running) hideLogButton();
+  if (nodeExpected && !running) nodeNotice.report('The node stopped.');
+  if (running) nodeNotice.clear();
   nodeExpected = running;
 }
 
 export async function nnPeersTick() {
   if (!isDesktop) return;
-  let peers = null;
   try {
-    peers = Number(await invoke('node_peers', {}));
+    const peers = await invoke('node_peers', {});
     $('nn-peers').textContent = String(peers);
+    peerChart.add(Number(peers));
   } catch {
-    $('nn-peers').textContent = '-';
+    $('nn-peers').textContent = '-'; // and no sample: a gap in the chart
   }
-  recordPeers(peers, Date.now());
-}
-
-/** Keeps the last 30 minutes of peer counts (a failed tick is a gap) and redraws the chart. */
-function recordPeers(peers, now) {
-  peerHistory.push({ t: now, peers });
-  while (peerHistory.length && peerHistory[0].t < now - PEER_HISTORY_MS) peerHistory.shift();
 }
 
 export async function nnReach() {
@@ -161,30 +155,20 @@ export async function nnReach() {
   }
 }
 
-const nodeTick = keepOneInFlight(nnTick);
-const peersTick = keepOneInFlight(nnPeersTick);
+const nodePoll = makePoll(nnTick, NODE_TICK_MS);
+const peerPoll = makePoll(nnPeersTick, PEER_TICK_MS);
 
 /** (Re)starts the node and peer polls with an immediate tick each, and probes reachability once. */
 export function nnPollStart() {
   if (!isDesktop) return;
-  clearInterval(nnPoll);
-  clearInterval(nnPeerTimer);
-  nodeTick.run();
-  nnPoll = setInterval(nodeTick.run, NODE_TICK_MS);
-  peersTick.run();
-  nnPeerTimer = setInterval(peersTick.run, PEER_TICK_MS);
+  nodePoll.start();
+  peerPoll.start();
   nnReach();
 }
 
-function showLogButton() {
-  $('nn-log-btn').hidden = false;
-}
-
-function hideLogButton() {
-  $('nn-log-btn').hidden = true;
-}
-
 export function bind() {
+  peerChart = timeChart($('nn-peer-chart'), { spanMs: PEER_HISTORY_MS, label: 'Peers' });
+  nodeNotice = logNotice($('nn-node-log'), 'node');
   $('nn-seg-pruned').addEventListener('click', () => nnSetMode('pruned'));
   $('nn-seg-archival').addEventListener('click', () => nnSetMode('archival'));
   $('nn-start').addEventListener('click', nnStart);
@@ -192,5 +176,6 @@ export function bind() {
 }
 
 export function show() {
+  peerChart.draw(); // drawn at its size now that the screen is visible
   nnPollStart();
 }
