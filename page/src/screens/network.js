@@ -12,7 +12,7 @@ import { showSyncProgress } from '../sync-progress.js';
 const NODE_TICK_MS = 4000;
 const PEER_TICK_MS = 15000;
 /** Pause between stopping a node of another mode and starting the wanted one: the old node frees its ports. */
-export const MODE_SWITCH_PAUSE_MS = 900;
+const MODE_SWITCH_PAUSE_MS = 900;
 const ARCHIVAL_MIN_GB = 600;
 const PEER_HISTORY_MS = 30 * 60 * 1000;
 
