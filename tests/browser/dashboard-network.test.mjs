@@ -115,3 +115,18 @@ test('browser mode: the host-only cards and the network screen say what runs wit
   assert.equal(await page.$eval('#nn-node-log', (el) => el.hidden), true);
   assert.deepEqual(errors, []);
 });
+
+test('the wallet card follows the open account: balance and short address, "Locked" or "No wallet"', async (t) => {
+  const { page, errors } = await openPage(t);
+  assert.deepEqual(await texts(page, ['d-bal', 'd-addr']), ['-', 'No wallet']);
+  const addr = `talvo:${'q'.repeat(30)}${'p'.repeat(25)}zzzzzz`;
+  await page.evaluate((a) => globalThis.__talvoDevnet.setAccount({ primaryAddr: a, total: 123456789012n }), addr);
+  assert.deepEqual(await texts(page, ['d-bal', 'd-addr']), ['1,234.56789012', `${addr.slice(0, 24)}…zzzzzz`]);
+  await page.evaluate(() => {
+    localStorage.setItem('talvo_keystore_v2', '{}');
+    globalThis.__talvoDevnet.setAccount(null);
+  });
+  assert.deepEqual(await texts(page, ['d-bal', 'd-addr']), ['-', 'Locked']);
+  await page.evaluate(() => localStorage.removeItem('talvo_keystore_v2'));
+  assert.deepEqual(errors, []);
+});

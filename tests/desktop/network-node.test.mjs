@@ -20,8 +20,13 @@ async function openWindow(env, binary) {
   const driver = await startDriver({ ...home.env, ...env });
   const session = await newSession(driver, binary ? { binary } : undefined);
   const text = (id) => session.execute('return document.getElementById(arguments[0]).textContent', [id]);
-  const waitText = (id, wanted, ms = 15000) =>
-    waitFor(async () => (await text(id)) === wanted, ms, `${id} to read ${JSON.stringify(wanted)} (it reads ${JSON.stringify(await text(id))})`);
+  const waitText = async (id, wanted, ms = 15000) => {
+    try {
+      await waitFor(async () => (await text(id)) === wanted, ms, `${id} to read ${JSON.stringify(wanted)}`);
+    } catch (e) {
+      throw new Error(`${e.message}; it reads ${JSON.stringify(await text(id))}`);
+    }
+  };
   const nodes = () => childProcesses(session.hostPid).filter((p) => p.args[0].endsWith('/talvod'));
   const close = async () => {
     await session.end();
