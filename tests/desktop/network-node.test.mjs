@@ -2,10 +2,11 @@
 // modes, the figures of a public node, stop, the archival disk question, and the node log offered
 // when a node does not start or ends by itself.
 import assert from 'node:assert/strict';
-import { statfsSync, writeFileSync } from 'node:fs';
+import { mkdirSync, statfsSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { fmtUptime } from '../../page/src/format.js';
+import { OUT_DIR } from '../lib/browser.mjs';
 import { reachVerdict } from '../../page/src/node-view.js';
 import {
   childProcesses, hostCopy, missingPrerequisite, newSession, startDriver, tempHome, waitFor,
@@ -33,7 +34,7 @@ async function openWindow(env, binary) {
     await driver.stop();
     home.remove();
   };
-  return { home, session, text, waitText, nodes, close };
+  return { home, driver, session, text, waitText, nodes, close };
 }
 
 describe('network node screen with the stand-in node', { skip }, () => {
@@ -75,7 +76,7 @@ describe('network node screen with the stand-in node', { skip }, () => {
     assert.equal(await w.text('toast'), 'Public node starting.');
   });
 
-  test('the public node syncs, and shows its peers, uptime, sync bar and reachability', async () => {
+  test('the public node syncs, and shows its peers, uptime, sync bar and reachability', async (t) => {
     await w.waitText('nn-state', 'Synced');
     assert.equal(await w.text('nn-mode'), 'Public');
     assert.equal(await w.text('nn-detail'), 'Your node is public and helping the network.');
@@ -97,6 +98,14 @@ describe('network node screen with the stand-in node', { skip }, () => {
     const { value: status } = await w.session.invoke('node_status', {});
     const recent = [0, 1, 2, 3, 4, 5].map((back) => fmtUptime(status.uptimeSecs - back));
     assert.ok(recent.includes(uptime), `uptime ${uptime} for ${status.uptimeSecs} s`);
+
+    try {
+      const shot = await fetch(`${w.driver.url}/session/${w.session.id}/screenshot`, { signal: AbortSignal.timeout(20000) });
+      mkdirSync(OUT_DIR, { recursive: true });
+      writeFileSync(join(OUT_DIR, 'network-public-node.png'), Buffer.from((await shot.json()).value, 'base64'));
+    } catch (e) {
+      t.diagnostic(`no screenshot: ${e.message}`); // a picture for reviewers, not a check
+    }
 
     const lan = (await w.session.invoke('lan_ip', {})).value;
     const pub = (await w.session.invoke('public_ip', {})).value;
