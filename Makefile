@@ -22,7 +22,7 @@ test: build
 # Speed figures: the page-to-host round trip and the wallet's heavy paths.
 bench: build
 	@xvfb-run -a -s "-screen 0 1280x1024x24" node bench/host/roundtrip.mjs
-	@for b in send scan keystore; do node bench/wallet/$$b.mjs; done
+	@for b in send scan keystore unlock; do node bench/wallet/$$b.mjs; done
 
 release:
 	@$(MAKE) build BUILD=build-release PROFILE=release
