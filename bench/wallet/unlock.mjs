@@ -35,6 +35,7 @@ try {
   const requests = [];
   const opens = [];
   for (let run = 0; run < RUNS; run++) {
+    await page.goto('about:blank'); // a new document, so the wallet starts locked
     await page.goto(`${server.origin}/index.html#wallet`);
     await page.waitForFunction(() => document.getElementById('app-ver').textContent !== '');
     await page.evaluate(async (url) => (await import('./wallet.js')).setExplorerBase(url), ledger.url);
