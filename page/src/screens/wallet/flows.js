@@ -43,9 +43,6 @@ async function withBusyButton(button, busyText, job) {
   }
 }
 
-// Waits for a scan; true when it read every balance. A failure is told by the caller.
-const scanned = (scan) => scan.then(() => true, () => false);
-
 /** Shows the open wallet, its balances and the dashboard after create, import and unlock. */
 async function activate(scan) {
   renderWallet();
@@ -54,12 +51,12 @@ async function activate(scan) {
   await balance;
 }
 
-// Opens a phrase account and scans it; gives whether the scan read every balance, or null when
-// the account was closed or replaced meanwhile (nothing left to do then).
+// Opens a phrase account and scans it; gives whether the scan read every balance (a failure is
+// told by the caller) and the scan itself, or null when the account was closed or replaced meanwhile.
 async function openAndScan(phrase, onStatus) {
   const acct = openPhraseAccount(phrase);
   const scan = scanAccount(onStatus);
-  const ok = await scanned(scan);
+  const ok = await scan.then(() => true, () => false);
   return ACCT === acct ? { ok, scan } : null;
 }
 
