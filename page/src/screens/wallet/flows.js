@@ -14,7 +14,7 @@ const MIN_PASSWORD = 8;
 const utf8 = (text) => new TextEncoder().encode(text);
 
 // The password was right but the balances could not be read: the wallet is open all the same.
-export const EXPLORER_DOWN = 'Wallet open, but the explorer could not be reached. Press Refresh to load the balance.';
+const EXPLORER_DOWN = 'Wallet open, but the explorer could not be reached. Press Refresh to load the balance.';
 
 /** Open view with an account, unlock form with a stored keystore, else the setup form. */
 export function renderWallet() {
