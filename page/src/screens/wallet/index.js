@@ -2,6 +2,8 @@
 import { ACCT } from '../../account.js';
 import { $ } from '../../dom.js';
 import { KEYSTORE_KEY } from '../../storage-keys.js';
+import { bindHistory } from './history.js';
+import { bindReceive } from './receive.js';
 
 /** Open view with an account, unlock form with a stored keystore, else the setup form. */
 export function renderWallet() {
@@ -10,6 +12,8 @@ export function renderWallet() {
 }
 
 export function bind() {
+  bindReceive();
+  bindHistory();
   $('w-show-import').addEventListener('click', (e) => {
     e.preventDefault(); // a link, but it must not touch the address fragment
     $('w-import-card').hidden = !$('w-import-card').hidden;
