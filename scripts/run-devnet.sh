@@ -35,7 +35,11 @@ start() {
   fi
 }
 
-start ip "what-is-my-address service" "$build/devnet/services/talvo-devnet-ip" --port 18130
+# The public address the app learns; set TALVO_DEVNET_PUBLIC_IP to this machine's LAN address to see
+# the network screen call the node reachable instead of behind NAT.
+reply=()
+[[ -n ${TALVO_DEVNET_PUBLIC_IP:-} ]] && reply=(--reply "$TALVO_DEVNET_PUBLIC_IP")
+start ip "what-is-my-address service" "$build/devnet/services/talvo-devnet-ip" --port 18130 "${reply[@]}"
 genesis=()
 [[ -f $root/devnet/ledger/genesis-demo.json ]] && genesis=(--genesis "$root/devnet/ledger/genesis-demo.json")
 start ledger "explorer ledger" "$build/devnet/ledger/talvo-ledger" --port 18110 "${genesis[@]}"
@@ -56,6 +60,7 @@ INFO
 # Demo pace of the stand-in tools: the node syncs in about 5 s; override any of these from outside.
 export TALVOD_STEP_MS=${TALVOD_STEP_MS:-300}
 export TALVOD_PEERS=${TALVOD_PEERS:-8}
+export TALVOD_INBOUND_PEERS=${TALVOD_INBOUND_PEERS:-4}   # a public node is found by peers once synced
 export TALVOMINER_STEP_MS=${TALVOMINER_STEP_MS:-2000}
 export TALVO_STRATUM_STEP_MS=${TALVO_STRATUM_STEP_MS:-3000}
 export TALVO_STRATUM_FAKE_RIGS=${TALVO_STRATUM_FAKE_RIGS:-2}
