@@ -8,6 +8,8 @@ import {
   looksLikePhrase, makeMnemonic, pwStrength, saveKeystore, unhex, validPriv,
 } from '../../../wallet/wallet.js';
 import { renderDash } from '../dashboard.js';
+import { firstHistoryPage } from './history.js';
+import { drawQR } from './receive.js';
 import { openPhraseAccount, refreshBalance, scanAccount, setSingleKey, standardAddr } from './scan.js';
 
 const MIN_PASSWORD = 8;
@@ -20,7 +22,10 @@ const EXPLORER_DOWN = 'Wallet open, but the explorer could not be reached. Press
 export function renderWallet() {
   const state = ACCT ? 'view' : hasKeystore() ? 'unlock' : 'setup';
   for (const block of ['setup', 'unlock', 'view']) $(`w-${block}`).hidden = block !== state;
-  if (state === 'view') $('w-addr').textContent = ACCT.primaryAddr;
+  if (state === 'view') {
+    $('w-addr').textContent = ACCT.primaryAddr;
+    drawQR(ACCT.primaryAddr);
+  }
   if (state === 'unlock') $('w-unlock-addr').textContent = short(keystoreAddr(), 20);
 }
 
@@ -49,6 +54,7 @@ async function activate(scan) {
   const balance = refreshBalance(scan);
   renderDash(); // its own balance refresh shares the one above
   await balance;
+  firstHistoryPage();
 }
 
 // Opens a phrase account and scans it; gives whether the scan read every balance (a failure is
@@ -191,7 +197,10 @@ export function bindFlows() {
   onClick('w-backup-btn', backupWallet);
   onClick('w-switch-btn', switchWallet);
   onClick('w-unlock-switch', switchWallet);
-  onClick('w-refresh-btn', refreshBalance);
+  onClick('w-refresh-btn', () => {
+    refreshBalance();
+    firstHistoryPage();
+  });
   onClick('w-reveal-done', () => hideReveal('w-reveal'));
   onClick('w-show-import', () => ($('w-import-card').hidden = !$('w-import-card').hidden));
   $('w-pass').addEventListener('keydown', (e) => e.key === 'Enter' && unlockWallet());
