@@ -3,7 +3,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import {
-  HDKey, blake2b, entropyToMnemonic, legacyChild, masterNode, mnemonicToSeedSync, schnorr, validateMnemonic, wordlist,
+  HDKey, blake2b, entropyToMnemonic, legacyChild, masterNode, mnemonicToSeedSync, schnorr, schnorrSigner, validateMnemonic, wordlist,
 } from '../../page/wallet/crypto-bundle.mjs';
 import {
   encodeAddress, decodeAddress, hex, unhex, signInput, sighash, deriveRangeLegacy, deriveLegacyPriv,
@@ -79,10 +79,11 @@ const bip340 = readFileSync(new URL('../fixtures/bip340-vectors.csv', import.met
     return { index, sk, pk, aux, msg, sig, ok: ok === 'TRUE' };
   });
 
-test('BIP340 signing vectors', () => {
+test('BIP340 signing vectors, through the wallet per-key signer', () => {
   for (const v of bip340.filter((x) => x.sk)) {
-    assert.equal(hex(schnorr.getPublicKey(unhex(v.sk))), v.pk.toLowerCase(), `#${v.index}`);
-    assert.equal(hex(schnorr.sign(unhex(v.msg), unhex(v.sk), unhex(v.aux))), v.sig.toLowerCase(), `#${v.index}`);
+    const signer = schnorrSigner(unhex(v.sk));
+    assert.equal(hex(signer.publicKey), v.pk.toLowerCase(), `#${v.index}`);
+    assert.equal(hex(signer.sign(unhex(v.msg), unhex(v.aux))), v.sig.toLowerCase(), `#${v.index}`);
   }
 });
 
@@ -100,8 +101,9 @@ test('BIP340 verification vectors', () => {
 
 test('signInput: script wraps a fresh, verifying signature with hash type 1', () => {
   const v = bip340[1];
-  const a = signInput(unhex(v.msg), unhex(v.sk));
-  const b = signInput(unhex(v.msg), unhex(v.sk));
+  const signer = schnorrSigner(unhex(v.sk));
+  const a = signInput(unhex(v.msg), signer);
+  const b = signInput(unhex(v.msg), signer);
   assert.equal(a.length, 66);
   assert.equal(a[0], 0x41);
   assert.equal(a[65], 0x01);
