@@ -36,3 +36,8 @@ export function short(text, n = 14) {
   if (!text) return '';
   return `${text.slice(0, n)}…${text.slice(-6)}`;
 }
+
+const EARNED = new Intl.NumberFormat('en-US', { useGrouping: false, maximumFractionDigits: 4, signDisplay: 'negative' });
+
+/** A TVO figure rounded to 4 decimals in its shortest plain form: 1.23456 → 1.2346, 2.5 → 2.5, 3 → 3. */
+export const fmtEarned = (tvo) => EARNED.format(tvo);
