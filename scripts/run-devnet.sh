@@ -49,6 +49,9 @@ cat <<INFO
 run-devnet: browser mode (the page without the host), in another terminal:
   $root/node_modules/.bin/esbuild --servedir=$build/page/dist --serve=127.0.0.1:8080
   then open http://127.0.0.1:8080/ (the devnet services above stay up while the app runs)
+run-devnet: pool mining without third-party software: in Mining > Pool, put
+  $build/app/bin/talvo-poolminer
+  into "Miner executable path" (any engine; with "Custom", give it --pool {url})
 run-devnet: starting $app
 INFO
 
@@ -58,6 +61,7 @@ export TALVOD_PEERS=${TALVOD_PEERS:-8}
 export TALVOMINER_STEP_MS=${TALVOMINER_STEP_MS:-2000}
 export TALVO_STRATUM_STEP_MS=${TALVO_STRATUM_STEP_MS:-3000}
 export TALVO_STRATUM_FAKE_RIGS=${TALVO_STRATUM_FAKE_RIGS:-2}
+export TALVO_POOLMINER_STEP_MS=${TALVO_POOLMINER_STEP_MS:-2000}
 status=0
 "$app" || status=$?
 exit $status

@@ -42,4 +42,10 @@ expect_failure "client without a node" "failed on the RPC server" \
   "$bin/talvoctl" -s "127.0.0.1:$port" GetConnectedPeerInfo
 [[ $("$bin/talvoctl" -s "127.0.0.1:$port" GetConnectedPeerInfo 2>&1) != *'"address"'* ]] ||
   fail "talvoctl's error output holds the peer marker"
+expect_failure "pool engine without a pool" "no pool given" "$bin/talvo-poolminer" --user talvo:qq.rig1
+TALVO_POOLMINER_STEP_MS=10 TALVO_POOLMINER_ARGS_FILE="$work/args.json" \
+  timeout 1 "$bin/talvo-poolminer" -a talvo -p stratum+tcp://pool.example.com:3333 -w "talvo:qq.rig 1" >"$work/pool.log" 2>&1
+grep -q "Total Speed: [0-9.]* [KMGT]*H/s" "$work/pool.log" || fail "pool engine printed no speed line: $(cat "$work/pool.log")"
+[[ $(cat "$work/args.json") == '["-a","talvo","-p","stratum+tcp://pool.example.com:3333","-w","talvo:qq.rig 1"]' ]] ||
+  fail "pool engine recorded $(cat "$work/args.json")"
 echo "stand-in tools ok"

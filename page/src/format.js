@@ -37,6 +37,17 @@ export function short(text, n = 14) {
   return `${text.slice(0, n)}…${text.slice(-6)}`;
 }
 
+const RATE = /(\d+(?:\.\d+)?)\s*([kmgtpe]?)h\/s/i;
+const RATE_PREFIXES = '_kmgtpe';
+
+/** A hash rate as the miners write it ("1.52 GH/s", "Speed: 2.15 Mh/s") in H/s; null when the text
+ *  holds no number with a hash rate unit. */
+export function parseHashRate(text) {
+  const m = RATE.exec(text ?? '');
+  if (!m) return null;
+  return Number(m[1]) * 1000 ** RATE_PREFIXES.indexOf(m[2].toLowerCase() || '_');
+}
+
 const EARNED = new Intl.NumberFormat('en-US', { useGrouping: false, maximumFractionDigits: 4, signDisplay: 'negative' });
 
 /** A TVO figure rounded to 4 decimals in its shortest plain form: 1.23456 → 1.2346, 2.5 → 2.5, 3 → 3. */
