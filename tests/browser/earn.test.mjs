@@ -41,6 +41,8 @@ async function openEarn(t, storage = {}) {
   return { page, errors };
 }
 
+const openWallet = (page) =>
+  page.evaluate((addr) => window.__talvoDevnet.setAccount({ type: 'key', primaryAddr: addr, keys: [], keyByAddr: new Map(), funded: [], total: 0n }), ADDR);
 const texts = (page, ids) => page.evaluate((list) => Object.fromEntries(list.map((id) => [id, document.getElementById(id).textContent])), ids);
 const waitText = (page, id, want, ms = 10000) =>
   page.waitForFunction(([el, text]) => document.getElementById(el).textContent === text, [id, want], { timeout: ms });
@@ -53,7 +55,7 @@ test('switched on with an open wallet, the worker answers tasks and shows the co
   await page.fill('#earn-base', runner.origin);
   await page.dispatchEvent('#earn-base', 'change');
   await waitText(page, 'earn-model', 'talvo-tiny:1b');
-  await page.evaluate((addr) => window.__openAccount(addr), ADDR);
+  await openWallet(page);
   await page.click('#earn-toggle');
   await waitText(page, 'earn-worker', 'Connected');
   assert.equal(await page.evaluate(() => localStorage.getItem('talvo_earn')), '1');
@@ -94,7 +96,7 @@ test('switched on with an open wallet, the worker answers tasks and shows the co
 
 test('switch-on failures: no model at the runner, then a coordinator answering with a page that is not JSON', async (t) => {
   const { page } = await openEarn(t);
-  await page.evaluate((addr) => window.__openAccount(addr), ADDR);
+  await openWallet(page);
   await page.fill('#earn-base', 'http://127.0.0.1:9'); // nothing listens there
   await page.click('#earn-toggle');
   await waitText(page, 'earn-state', 'No local model found. Start a model runner (Ollama, LM Studio, ...) and pick it above, then try again.');

@@ -60,8 +60,8 @@ export async function launchBrowser() {
 }
 
 /**
- * The page bundle with the test entry page-with-account.js as app.js (window.__openAccount(address or null))
- * and `profile` members over the devnet profile. Gives the folder; remove it with rmSync when done.
+ * The devnet page bundle with `profile` members over the devnet profile (for example a stand-in on a free
+ * port), as one self-contained app.js beside the other shipped files. Gives the folder; remove it when done.
  */
 export async function buildTestPage(profile = {}) {
   const { build } = await import('esbuild');
@@ -69,14 +69,14 @@ export async function buildTestPage(profile = {}) {
   for (const file of readdirSync(DIST_DIR)) copyFileSync(join(DIST_DIR, file), join(dir, file));
   const devnet = JSON.parse(readFileSync(join(repo, 'profiles', 'devnet.json'), 'utf8'));
   await build({
-    entryPoints: [join(repo, 'tests', 'lib', 'page-with-account.js')],
+    entryPoints: [join(repo, 'page', 'src', 'app.js')],
     outfile: join(dir, 'app.js'),
     bundle: true,
     format: 'esm',
     target: 'es2022',
     logLevel: 'warning',
     allowOverwrite: true,
-    define: { PROFILE: JSON.stringify({ ...devnet, ...profile }) },
+    define: { PROFILE: JSON.stringify({ ...devnet, ...profile }), DEVNET: 'true' },
   });
   return dir;
 }
