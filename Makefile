@@ -25,6 +25,7 @@ bench: build
 	@xvfb-run -a -s "-screen 0 1280x1024x24" node bench/host/roundtrip.mjs
 	@xvfb-run -a -s "-screen 0 1280x1024x24" node bench/host/mining-screen.mjs
 	@node bench/page/assets.mjs $(BUILD)/page/dist
+	@node bench/page/earn-worker.mjs
 	@for b in send scan keystore unlock; do node bench/wallet/$$b.mjs; done
 
 release:

@@ -95,3 +95,8 @@ export function parseHashRate(text) {
   if (!m) return null;
   return Number(m[1]) * 1000 ** RATE_PREFIXES.indexOf(m[2].toLowerCase() || '_');
 }
+
+const EARNED = new Intl.NumberFormat('en-US', { useGrouping: false, maximumFractionDigits: 4, signDisplay: 'negative' });
+
+/** A TVO figure rounded to 4 decimals in its shortest plain form: 1.23456 → 1.2346, 2.5 → 2.5, 3 → 3. */
+export const fmtEarned = (tvo) => EARNED.format(tvo);
