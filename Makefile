@@ -22,6 +22,7 @@ test: build
 # Speed figures: the page-to-host round trip and the wallet's heavy paths.
 bench: build
 	@xvfb-run -a -s "-screen 0 1280x1024x24" node bench/host/roundtrip.mjs
+	@xvfb-run -a -s "-screen 0 1280x1024x24" node bench/wallet/send-window.mjs
 	@for b in send scan keystore; do node bench/wallet/$$b.mjs; done
 
 release:
