@@ -43,9 +43,11 @@ start ip "what-is-my-address service" "$build/devnet/services/talvo-devnet-ip" -
 genesis=()
 [[ -f $root/devnet/ledger/genesis-demo.json ]] && genesis=(--genesis "$root/devnet/ledger/genesis-demo.json")
 start ledger "explorer ledger" "$build/devnet/ledger/talvo-ledger" --port 18110 "${genesis[@]}"
-for coordinator in "$build/devnet/coordinator/talvo-coordinator" "$build/devnet/services/talvo-devnet-coordinator"; do
-  if [[ -x $coordinator ]]; then start coordinator "coordinator stand-in" "$coordinator" --port 18120; break; fi
-done
+node=$(command -v node || true)
+start coordinator "coordinator stand-in" "$node" "$root/devnet/services/coordinator.mjs" --port 18120 --quorum 3 --peers 2
+# A model runner at each dialect's default address, so the Earn screen finds a model as it comes.
+start runner "model runner stand-in (Ollama)" "$node" "$root/devnet/services/model-runner.mjs" --port 11434 --latency-ms 400
+start runner-openai "model runner stand-in (OpenAI-compatible)" "$node" "$root/devnet/services/model-runner.mjs" --port 1234 --latency-ms 400
 
 cat <<INFO
 run-devnet: browser mode (the page without the host), in another terminal:

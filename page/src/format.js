@@ -2,6 +2,35 @@
 
 const DRIB_PER_TVO = 100_000_000n;
 
+/**
+ * The leading decimal number of an amount field, in TVO, as drib: exact, rounded half up at the
+ * 8th decimal; anything after the number is ignored. null when the text starts with no number.
+ * Never goes through a double, so 0.1 + 0.2 style errors cannot reach a payment.
+ */
+export function tvoToDrib(text) {
+  const m = /^\s*([+-]?)(\d*)(?:\.(\d*))?/.exec(text);
+  const [, sign, whole, frac = ''] = m;
+  if (!whole && !frac) return null;
+  const exp = /^[eE]([+-]?\d+)/.exec(text.slice(m[0].length));
+  // Beyond ±10^1000 TVO no field holds a meaningful amount; clamping keeps the powers small.
+  const shift = Math.max(-1000, Math.min(1000, exp ? Number(exp[1]) : 0)) - frac.length + 8;
+  let drib = BigInt(whole + frac || '0');
+  if (shift >= 0) {
+    drib *= 10n ** BigInt(shift);
+  } else {
+    const unit = 10n ** BigInt(-shift);
+    drib = drib / unit + (2n * (drib % unit) >= unit ? 1n : 0n);
+  }
+  return sign === '-' ? -drib : drib;
+}
+
+/** An amount in drib as plain TVO text for an input field: no grouping, no exponent, no trailing zeros. */
+export function plainTvo(drib) {
+  const n = BigInt(drib);
+  const frac = (n % DRIB_PER_TVO).toString().padStart(8, '0').replace(/0+$/, '');
+  return (n / DRIB_PER_TVO).toString() + (frac ? '.' + frac : '');
+}
+
 /** Amount in drib (BigInt, integer Number or digit string) as TVO text in the user's locale:
  *  grouped integer part, at most 8 decimals, trailing zeros dropped. Exact for any width. */
 export function dribToTvo(drib, locale) {
@@ -66,3 +95,8 @@ export function parseHashRate(text) {
   if (!m) return null;
   return Number(m[1]) * 1000 ** RATE_PREFIXES.indexOf(m[2].toLowerCase() || '_');
 }
+
+const EARNED = new Intl.NumberFormat('en-US', { useGrouping: false, maximumFractionDigits: 4, signDisplay: 'negative' });
+
+/** A TVO figure rounded to 4 decimals in its shortest plain form: 1.23456 → 1.2346, 2.5 → 2.5, 3 → 3. */
+export const fmtEarned = (tvo) => EARNED.format(tvo);

@@ -6,7 +6,7 @@ import { join } from 'node:path';
 import { test } from 'node:test';
 import { addrFromPriv, unhex } from '../../page/wallet/wallet.js';
 import {
-  BUILD_DIR, childProcesses, missingPrerequisite, newSession, startDriver, tempHome, waitFor,
+  BUILD_DIR, childProcesses, isAlive, missingPrerequisite, newSession, startDriver, tempHome, waitFor,
 } from '../lib/webdriver.mjs';
 
 const ENGINE = join(BUILD_DIR, 'app', 'bin', 'talvo-poolminer');
@@ -75,8 +75,9 @@ test('mining in the window with the stand-ins', { skip, timeout: 240000 }, async
     await waitFor(async () => / GH\/s$/.test(await page.text('m-hashrate')), POLL_WAIT, 'a hash rate');
     const label = await session.execute(`return document.getElementById('m-chart').getAttribute('aria-label')`);
     assert.match(label, /^Hashrate, last 30 min: now \d+\.\d+ GH\/s, peak \d+\.\d+ GH\/s$/);
-    assert.equal(await page.text('d-mining'), 'Active');
-    assert.equal(await page.text('d-mine-detail'), await page.text('m-hashrate'));
+    const card = await session.execute(`const t = (id) => document.getElementById(id).textContent;
+      return [t('d-mining'), t('d-mine-detail') === t('m-hashrate'), document.getElementById('d-mine-dot').className]`);
+    assert.deepEqual(card, ['Active', true, 'dot g'], 'one tick writes the dashboard card and the figures');
     await page.clickFor('m-gpu-stop', 'Miner stopped.');
     await waitFor(async () => (await page.text('d-mining')) === 'Off', POLL_WAIT, 'the mining card to read Off');
     assert.equal(await page.text('d-mine-detail'), 'Solo or pool. kHeavyHash.');
@@ -139,9 +140,13 @@ test('mining in the window with the stand-ins', { skip, timeout: 240000 }, async
   });
 
   await t.test('after a restart the pool url and worker come back, wallet and password do not', async () => {
+    const { hostPid } = session;
+    await session.closeWindow(); // an orderly close, so the web view's storage is written out
+    await waitFor(() => !isAlive(hostPid), 10000, 'the host to end');
     await session.end();
     session = await newSession(driver);
     const again = helpers(session);
+    await waitFor(() => again.text('app-ver'), 10000, 'the page to start');
     assert.equal(await session.execute(`return document.getElementById('p-url').value`), POOL_URL);
     assert.equal(await session.execute(`return document.getElementById('p-worker').value`), 'rig7');
     assert.equal(await session.execute(`return document.getElementById('p-wallet').value`), '');

@@ -1,5 +1,5 @@
 // Headless Chromium (Debian's build, driven by playwright-core) and a static server for the page bundle.
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { copyFileSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize, resolve, sep } from 'node:path';
@@ -72,4 +72,26 @@ export async function launchBrowser() {
       rmSync(profile, { recursive: true, force: true });
     },
   };
+}
+
+/**
+ * The devnet page bundle with `profile` members over the devnet profile (for example a stand-in on a free
+ * port), as one self-contained app.js beside the other shipped files. Gives the folder; remove it when done.
+ */
+export async function buildTestPage(profile = {}) {
+  const { build } = await import('esbuild');
+  const dir = mkdtempSync(join(tmpdir(), 'talvo-page-'));
+  for (const file of readdirSync(DIST_DIR)) copyFileSync(join(DIST_DIR, file), join(dir, file));
+  const devnet = JSON.parse(readFileSync(join(repo, 'profiles', 'devnet.json'), 'utf8'));
+  await build({
+    entryPoints: [join(repo, 'page', 'src', 'app.js')],
+    outfile: join(dir, 'app.js'),
+    bundle: true,
+    format: 'esm',
+    target: 'es2022',
+    logLevel: 'warning',
+    allowOverwrite: true,
+    define: { PROFILE: JSON.stringify({ ...devnet, ...profile }), DEVNET: 'true' },
+  });
+  return dir;
 }

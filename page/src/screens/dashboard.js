@@ -8,6 +8,7 @@ import { dribToTvo, fmtDifficulty, fmtHash, fmtHeight, short } from '../format.j
 import { startSyncPoll } from '../node-sync.js';
 import { makePoll } from '../poll.js';
 import { getBlueScore, getDag, hasKeystore } from '../../wallet/wallet.js';
+import { refreshBalance } from './wallet/scan.js';
 
 export function bind() {
   onAccountChange(renderWalletCard);
@@ -23,9 +24,11 @@ function renderWalletCard() {
   $('d-bal').textContent = ACCT?.total != null ? dribToTvo(ACCT.total) : '-';
 }
 
+/** Fills the wallet card and the mode line and starts the balance and network refreshes and the sync poll. */
 export function renderDash() {
   renderWalletCard();
   $('d-mode').textContent = isDesktop ? 'Desktop · full node capable' : 'Browser · wallet only';
+  if (ACCT) refreshBalance();
   refreshNetwork();
   startSyncPoll();
 }
