@@ -85,6 +85,9 @@ describe('network node screen with the stand-in node', { skip }, () => {
     assert.deepEqual(dots, ['dot g', 'dot g']);
     const bar = await w.session.execute("const b = document.getElementById('nn-sync-bar'); return [b.hidden, b.value, b.dataset.phase]");
     assert.deepEqual(bar, [false, 1, 'synced']);
+    // The dashboard's and Mining's node cards follow the same node through the node sync poll.
+    const readBars = "return ['d-sync-bar', 'm-sync-bar'].map((id) => document.getElementById(id)).map((b) => [b.hidden, b.value])";
+    await waitFor(async () => JSON.stringify(await w.session.execute(readBars)) === '[[false,1],[false,1]]', 6000, 'the other sync bars');
 
     // Three outbound peers and two inbound ones that come once the node is synced.
     await waitFor(async () => (await w.session.invoke('node_peers', {})).value === 5, 10000, 'five peers');
