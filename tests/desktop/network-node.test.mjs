@@ -28,7 +28,7 @@ async function openWindow(env, binary) {
       throw new Error(`${e.message}; it reads ${JSON.stringify(await text(id))}`);
     }
   };
-  const nodes = () => childProcesses(session.hostPid).filter((p) => p.args[0].endsWith('/talvod'));
+  const nodes = () => childProcesses(session.hostPid).filter((p) => p.args[0]?.endsWith('/talvod')) // no arguments yet while it execs;
   const close = async () => {
     await session.end();
     await driver.stop();
@@ -190,8 +190,8 @@ describe('a node that does not start offers its log', { skip }, () => {
     writeFileSync(join(tools, 'bin', 'talvod'), '#!/bin/sh\necho "talvod: the database in $1 is damaged, cannot open it" >&2\nexit 1\n', { mode: 0o755 });
     await w.session.click('#nn-start');
     await w.waitText('toast', 'Public node starting.');
-    assert.equal(await notice(), null, 'a new start clears the old notice');
-    await waitFor(notice, 10000, 'the notice');
+    // The notice of the refused start gives way to the one of the node that ended.
+    await waitFor(async () => (await notice())?.[0] === 'The node stopped.', 10000, 'the notice');
     assert.deepEqual(await notice(), ['The node stopped.', 'Show log']);
     assert.match(await shownLog(), /talvod: the database in --appdir=\S+\/node is damaged, cannot open it/);
   });
