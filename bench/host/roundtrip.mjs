@@ -2,7 +2,7 @@
 // waits on a silent server. Run under a display: xvfb-run -a node bench/host/roundtrip.mjs [calls]
 import { createServer } from 'node:net';
 import { missingPrerequisite, newSession, startDriver, tempHome } from '../../tests/lib/webdriver.mjs';
-import { SAMPLE_LOOP, summary } from '../lib/page-timing.mjs';
+import { PAINTING_ENV, SAMPLE_LOOP, summary } from './page-sampling.mjs';
 
 const CALLS = Number(process.argv[2] ?? 500);
 const HANG_MS = 3000;
@@ -14,9 +14,7 @@ if (reason) {
 }
 
 const home = tempHome();
-// Under Xvfb WebKit's default (DMA-BUF) renderer paints nothing and runs no animation frames; the
-// shared-memory renderer does, so frame gaps can be measured.
-const driver = await startDriver({ ...home.env, WEBKIT_DISABLE_DMABUF_RENDERER: '1' });
+const driver = await startDriver({ ...home.env, ...PAINTING_ENV });
 const sockets = new Set();
 const silent = createServer((socket) => {
   sockets.add(socket);
@@ -76,7 +74,7 @@ try {
 
   const report = {
     calls: CALLS,
-    nodeStatusRoundTripMs: { ...summary(roundTrips.times), mean: round(roundTrips.totalMs / CALLS) },
+    nodeStatusRoundTripMs: { ...summary(roundTrips.times), mean: Math.round((roundTrips.totalMs / CALLS) * 1000) / 1000 },
     idle: { setTimeout0DelayMs: summary(idle.timeouts), frameGapMs: summary(idle.frames) },
     whileLocalHttpWaits: {
       waitedMs: Math.round(hang.waitedMs),

@@ -7,7 +7,7 @@ import { join } from 'node:path';
 import { startLedger } from '../../tests/crosscheck/ledger-process.mjs';
 import { BUILD_DIR, missingPrerequisite, newSession, startDriver, tempHome, waitFor } from '../../tests/lib/webdriver.mjs';
 import * as w from '../../page/wallet/wallet.js';
-import { SAMPLE_LOOP, summary } from '../lib/page-timing.mjs';
+import { PAINTING_ENV, SAMPLE_LOOP, summary } from '../host/page-sampling.mjs';
 
 const RUNS = Number(process.argv[2] ?? 3);
 const INPUTS = 800;
@@ -26,8 +26,7 @@ const funds = [{ address: FROM, coins: [{ amount: COIN, count: INPUTS }] }];
 
 const ledger = await startLedger({ funds: [] });
 const home = tempHome();
-// The shared-memory renderer runs animation frames under Xvfb (see bench/host/roundtrip.mjs).
-const driver = await startDriver({ ...home.env, WEBKIT_DISABLE_DMABUF_RENDERER: '1' });
+const driver = await startDriver({ ...home.env, ...PAINTING_ENV });
 let session;
 try {
   session = await newSession(driver);

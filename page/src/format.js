@@ -65,3 +65,33 @@ export function short(text, n = 14) {
   if (!text) return '';
   return `${text.slice(0, n)}…${text.slice(-6)}`;
 }
+
+/** Whole seconds as "59s", "59m" or "25h 1m"; hours never roll over into days. */
+export function fmtUptime(seconds) {
+  const secs = Math.max(0, Math.floor(Number(seconds) || 0));
+  if (secs < 60) return `${secs}s`;
+  const mins = Math.floor(secs / 60);
+  if (mins < 60) return `${mins}m`;
+  return `${Math.floor(mins / 60)}h ${mins % 60}m`;
+}
+
+/** Network difficulty in the user's locale: grouped, at most three decimals. */
+export const fmtDifficulty = (diff, locale) => new Intl.NumberFormat(locale, { maximumFractionDigits: 3 }).format(diff);
+
+/** Blue score as a grouped whole number, or "-" when it is unknown. */
+export const fmtHeight = (score, locale) => (score == null ? '-' : new Intl.NumberFormat(locale).format(score));
+
+/** Free disk space in GB rounded to whole gigabytes and grouped; "unknown" for readings not above 0. */
+export const fmtDiskGb = (gb, locale) =>
+  gb > 0 ? `${new Intl.NumberFormat(locale, { maximumFractionDigits: 0 }).format(gb)} GB` : 'unknown';
+
+const RATE = /(\d+(?:\.\d+)?)\s*([kmgtpe]?)h\/s/i;
+const RATE_PREFIXES = '_kmgtpe';
+
+/** A hash rate as the miners write it ("1.52 GH/s", "Speed: 2.15 Mh/s") in H/s; null when the text
+ *  holds no number with a hash rate unit. */
+export function parseHashRate(text) {
+  const m = RATE.exec(text ?? '');
+  if (!m) return null;
+  return Number(m[1]) * 1000 ** RATE_PREFIXES.indexOf(m[2].toLowerCase() || '_');
+}

@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { DIST_DIR, OUT_DIR, launchBrowser, serveStatic } from '../lib/browser.mjs';
+import { DIST_DIR, EXPLORER_API, OUT_DIR, launchBrowser, serveStatic } from '../lib/browser.mjs';
 
 const SCREENS = ['dash', 'wallet', 'mining', 'network', 'earn'];
 let server;
@@ -27,6 +27,9 @@ async function openPage(t, { hash = '', storage = {}, clock = false } = {}) {
   page.on('console', (m) => m.type() === 'error' && seen.errors.push(m.text()));
   page.on('request', (r) => seen.requests.push(r.url()));
   if (clock) await page.clock.install();
+  // The dashboard asks the explorer at once; a fixed answer keeps these frame checks off the network.
+  const figures = { difficulty: 1, virtualDaaScore: 1, blockCount: 1, blueScore: 1 };
+  await page.route(`${EXPLORER_API}/**`, (route) => route.fulfill({ json: figures, headers: { 'access-control-allow-origin': '*' } }));
   await page.addInitScript((stored) => {
     if (location.protocol === 'about:') return;
     window.__csp = [];

@@ -54,6 +54,8 @@ const addrOf = (phrase, legacy, chain, index) => (legacy ? w.deriveRangeLegacy :
 const fiveBatches = { standard0: 120, standard1: 120, legacy0: 120, legacy1: 120 };
 const sixBatches = 144; // funds in the first batch: the run of 120 ends inside the sixth
 const scanned = new Map();
+// The first test's scans, reused by the later ones (scanned again when that test was not run).
+const scannedOnce = async (phrase) => scanned.get(phrase) ?? scan(phrase);
 
 test('gap rule, main address and cost, case by case', async () => {
   const cases = [
@@ -88,8 +90,8 @@ test('gap rule, main address and cost, case by case', async () => {
 });
 
 test('refreshes asked for while a scan runs share it', async () => {
+  const { acct } = await scannedOnce(EMPTY);
   const before = await balanceLookups();
-  const { acct } = scanned.get(EMPTY);
   setAccount(acct);
   const texts = [];
   const first = scanAccount();
@@ -105,7 +107,7 @@ test('refreshes asked for while a scan runs share it', async () => {
 });
 
 test('balances that cannot be read fail the scan and change nothing', async () => {
-  const { acct } = scanned.get(LEGACY_5);
+  const { acct } = await scannedOnce(LEGACY_5);
   setAccount(acct);
   const seen = { keys: acct.keys, total: acct.total, primaryAddr: acct.primaryAddr, funded: acct.funded };
   await ledger.control('faults', { share500: 1 });

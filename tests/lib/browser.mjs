@@ -12,6 +12,21 @@ export const DIST_DIR = join(BUILD_DIR, 'page', 'dist');
 /** Screenshots for a reviewer; git-ignored. */
 export const OUT_DIR = join(repo, 'tests', 'out');
 
+/** The explorer the devnet page bundle talks to (its build profile). */
+export const EXPLORER_API = JSON.parse(readFileSync(join(repo, 'profiles', 'devnet.json'), 'utf8')).explorerApi;
+
+/** Answers the page's explorer requests from `origin` (a test ledger) instead of the profile's explorer. */
+export async function routeExplorer(page, origin) {
+  await page.route(`${EXPLORER_API}/**`, async (route) => {
+    const { pathname, search } = new URL(route.request().url());
+    try {
+      route.fulfill({ response: await route.fetch({ url: origin + pathname + search }) });
+    } catch {
+      route.abort('connectionrefused');
+    }
+  });
+}
+
 const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/javascript', '.svg': 'image/svg+xml' };
 
 /** Serves a folder on 127.0.0.1 at a free port; resolves to { origin, close }. */

@@ -1,6 +1,8 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { dribToTvo, fmtHash, plainTvo, short, tvoToDrib } from '../../page/src/format.js';
+import {
+  dribToTvo, fmtDifficulty, fmtDiskGb, fmtHash, fmtHeight, fmtUptime, plainTvo, short, tvoToDrib,
+} from '../../page/src/format.js';
 
 test('fmtHash scales to the largest unit below 1000 and picks decimals after scaling', () => {
   const cases = [
@@ -81,4 +83,28 @@ test('plainTvo writes exact plain decimals that read back to the same drib', () 
     assert.equal(plainTvo(drib), text);
     assert.equal(tvoToDrib(text), drib);
   }
+});
+
+test('fmtUptime: seconds, then minutes, then hours and minutes without a day unit', () => {
+  const cases = [
+    [0, '0s'], [59, '59s'], [59.9, '59s'], [60, '1m'], [3599, '59m'], [3600, '1h 0m'], [90061, '25h 1m'],
+    [undefined, '0s'], [null, '0s'],
+  ];
+  for (const [secs, text] of cases) assert.equal(fmtUptime(secs), text, `fmtUptime(${secs})`);
+});
+
+test('network figures in en-US: difficulty to three decimals, height grouped or "-", disk in whole GB', () => {
+  const cases = [
+    [fmtDifficulty, 1_000_000, '1,000,000'],
+    [fmtDifficulty, 1234.5678, '1,234.568'],
+    [fmtDifficulty, 0.5, '0.5'],
+    [fmtHeight, 48_210_000, '48,210,000'],
+    [fmtHeight, 0, '0'],
+    [fmtHeight, null, '-'],
+    [fmtDiskGb, 1234.6, '1,235 GB'],
+    [fmtDiskGb, 549.6, '550 GB'],
+    [fmtDiskGb, 0, 'unknown'],
+    [fmtDiskGb, -1, 'unknown'],
+  ];
+  for (const [fmt, value, text] of cases) assert.equal(fmt(value, 'en-US'), text, `${fmt.name}(${value})`);
 });

@@ -5,7 +5,9 @@ import { readFileSync } from 'node:fs';
 import {
   HDKey, blake2b, entropyToMnemonic, legacyChild, masterNode, mnemonicToSeedSync, schnorr, schnorrSigner, validateMnemonic, wordlist,
 } from '../../page/wallet/crypto-bundle.mjs';
-import { encodeAddress, decodeAddress, hex, unhex, signInput, sighash } from '../../page/wallet/wallet.js';
+import {
+  encodeAddress, decodeAddress, hex, unhex, signInput, sighash, deriveRangeLegacy, deriveLegacyPriv,
+} from '../../page/wallet/wallet.js';
 
 test('BIP39 reference vectors (passphrase "TREZOR")', () => {
   const vectors = [
@@ -55,6 +57,20 @@ test('legacy step equals BIP32 on hardened steps and differs on a non-hardened o
   assert.equal(hex(h0.key), hex(want("m/0'").privateKey));
   assert.equal(hex(h0.code), hex(want("m/0'").chainCode));
   assert.notEqual(hex(legacyChild(h0, 1).key), hex(want("m/0'/1").privateKey));
+});
+
+// Keys and addresses of a public test phrase on the legacy path, taken once from the devnet's
+// native key tool: they pin every level of m/44'/972/0'/chain'/index', the unhardened 972 above all.
+const legacyVectors = JSON.parse(readFileSync(new URL('../fixtures/legacy-derivation.json', import.meta.url), 'utf8'));
+
+test('legacy scheme: fixed keys and addresses on both chains', () => {
+  const seed = mnemonicToSeedSync(legacyVectors.phrase);
+  for (const { chain, index, priv, addr } of legacyVectors.keys) {
+    const where = `chain ${chain} index ${index}`;
+    const [entry] = deriveRangeLegacy(legacyVectors.phrase, chain, index, 1);
+    assert.deepEqual([hex(entry.priv), entry.addr], [priv, addr], where);
+    assert.equal(hex(deriveLegacyPriv(seed, chain, index)), priv, where);
+  }
 });
 
 const bip340 = readFileSync(new URL('../fixtures/bip340-vectors.csv', import.meta.url), 'utf8')

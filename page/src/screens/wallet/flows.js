@@ -16,7 +16,7 @@ const MIN_PASSWORD = 8;
 const utf8 = (text) => new TextEncoder().encode(text);
 
 // The password was right but the balances could not be read: the wallet is open all the same.
-export const EXPLORER_DOWN = 'Wallet open, but the explorer could not be reached. Press Refresh to load the balance.';
+const EXPLORER_DOWN = 'Wallet open, but the explorer could not be reached. Press Refresh to load the balance.';
 
 /** Open view with an account, unlock form with a stored keystore, else the setup form. */
 export function renderWallet() {
@@ -48,9 +48,6 @@ async function withBusyButton(button, busyText, job) {
   }
 }
 
-// Waits for a scan; true when it read every balance. A failure is told by the caller.
-const scanned = (scan) => scan.then(() => true, () => false);
-
 /** Shows the open wallet, its balances and the dashboard after create, import and unlock. */
 async function activate(scan) {
   renderWallet();
@@ -60,12 +57,12 @@ async function activate(scan) {
   firstHistoryPage();
 }
 
-// Opens a phrase account and scans it; gives whether the scan read every balance, or null when
-// the account was closed or replaced meanwhile (nothing left to do then).
+// Opens a phrase account and scans it; gives whether the scan read every balance (a failure is
+// told by the caller) and the scan itself, or null when the account was closed or replaced meanwhile.
 async function openAndScan(phrase, onStatus) {
   const acct = openPhraseAccount(phrase);
   const scan = scanAccount(onStatus);
-  const ok = await scanned(scan);
+  const ok = await scan.then(() => true, () => false);
   return ACCT === acct ? { ok, scan } : null;
 }
 

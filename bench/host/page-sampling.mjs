@@ -1,7 +1,9 @@
-// What the benchmarks in the real window measure in the page: timer lateness and frame gaps.
+// Measuring the page from inside the window: a sampler of event-loop delay and frame gaps, and the
+// summary of a list of times. Shared by the window benchmarks.
 
 const quantile = (sorted, q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
 const round = (x) => Math.round(x * 1000) / 1000;
+
 // The page's clock ticks in whole milliseconds, so the mean (over the whole run) is the finer figure.
 export const summary = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
@@ -38,3 +40,6 @@ export const SAMPLE_LOOP = `
     requestAnimationFrame(frame);
   });`;
 
+// Under Xvfb WebKit's default (DMA-BUF) renderer paints nothing and runs no animation frames; the
+// shared-memory renderer does, so frame gaps can be measured.
+export const PAINTING_ENV = { WEBKIT_DISABLE_DMABUF_RENDERER: '1' };
