@@ -32,6 +32,7 @@ let session;
 try {
   session = await newSession(driver);
   await session.setScriptTimeout(300000);
+  await waitFor(() => session.execute(`return document.getElementById('app-ver')?.textContent`), 30000, 'the page');
   await session.executeAsync(
     `const [url, key, done] = arguments;
      import('./wallet.js').then((lib) => {

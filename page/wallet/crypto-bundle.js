@@ -65,20 +65,24 @@ export function deriveLegacyPriv(seed, chain, index) {
   return legacyChild(legacyChild(legacyAccount(seed), chain + HARDENED), index + HARDENED).key;
 }
 
+// A multiplication table for the public key costs about as much as 16 checks save with it.
+const TABLE_FROM_USES = 32;
+
 /**
  * BIP340 signer for one private key: { publicKey, sign(message, auxRand) }. The key's own work
- * (its public key, and the lifted point with a multiplication table for the self-check) is done
- * once here, so each signature costs one constant-time nonce multiplication and a table-based
- * check. Every signature is verified against the public key before it is returned.
+ * (its public key and lifted point, and for a key that signs at least 32 times a multiplication
+ * table for the self-check) is done once here. Every signature is verified against the public
+ * key before it is returned.
  */
-export function schnorrSigner(priv) {
+export function schnorrSigner(priv, uses = 1) {
   const { Fn, Fp, BASE } = schnorr.Point;
   const { taggedHash, lift_x } = schnorr.utils;
   const d0 = Fn.fromBytes(priv);
   const pub = BASE.multiply(d0).toAffine(); // throws for a zero key
   const d = Fp.isOdd(pub.y) ? Fn.neg(d0) : d0;
   const publicKey = Fp.toBytes(pub.x);
-  const P = lift_x(pub.x).precompute(8, false);
+  const P = lift_x(pub.x);
+  if (uses >= TABLE_FROM_USES) P.precompute(8, false);
 
   function verify(sig, message) {
     const r = bytesToNumberBE(sig.subarray(0, 32));

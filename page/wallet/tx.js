@@ -1,7 +1,7 @@
 // Building, hashing and signing sends: native subnetwork, version 0, every input SigHashAll,
 // every output pay-to-x-only-key. Amounts are BigInt throughout.
 import { blake2b, schnorrSigner } from './crypto-bundle.mjs';
-import { decodeAddress, hex, unhex } from './address.js';
+import { decodeAddress, hex, unhex, xonly } from './address.js';
 import { exactInt } from './exact-json.js';
 
 export const FEE_DRIB = 20000n;
@@ -104,59 +104,90 @@ function selectCoins(coinsByAddr, target, daaScore) {
   return { picked, sum };
 }
 
+const keyOf = (keys, addr) => {
+  const key = keys.get(addr);
+  if (!key) throw new Error('No key for ' + addr);
+  return key;
+};
+
+/**
+ * Everything of a send but the signatures: the chosen coins, the outputs and each input's
+ * signature hash with the address whose key signs it. Same arguments as buildSendTxHD.
+ * Gives { outpoints, outputs, hashes, owners, change, fee }, all structured-cloneable.
+ */
+export function planSendTx(keyByAddr, changeAddr, recipient, amount, fee, coinsByAddr, daaScore) {
+  const to = decodeAddress(recipient);
+  if (to.version !== 0 || to.payload.length !== 32) throw new Error('Recipient must be a standard talvo address.');
+  amount = exactInt(amount);
+  fee = exactInt(fee);
+  const keys = new Map(entriesOf(keyByAddr));
+  const { picked, sum } = selectCoins(coinsByAddr, amount + fee, exactInt(daaScore));
+  const change = sum - amount - fee;
+
+  const outputs = [{ amount, script: p2pk(to.payload) }];
+  if (change > DUST_CHANGE) outputs.push({ amount: change, script: p2pk(xonly(keyOf(keys, changeAddr))) });
+  const inputs = picked.map(({ owner, coin, amount: value }) => {
+    keyOf(keys, owner);
+    const spk = coin.utxoEntry.scriptPublicKey;
+    const txid = unhex(coin.outpoint.transactionId);
+    if (txid.length !== 32) throw new Error('Bad coin id ' + coin.outpoint.transactionId);
+    return { txid, index: Number(coin.outpoint.index), amount: value, scriptVersion: Number(spk.version ?? 0), script: unhex(spk.scriptPublicKey) };
+  });
+  const tx = { inputs, outputs };
+  const shared = sighashShared(tx);
+  return {
+    outpoints: picked.map(({ coin }) => coin.outpoint),
+    outputs,
+    hashes: inputs.map((_, i) => sighash(tx, i, shared)),
+    owners: picked.map(({ owner }) => owner),
+    change,
+    fee,
+  };
+}
+
+/**
+ * Signature scripts for hashes[i] under the key of owners[i]. The coins come from few addresses,
+ * so each key's setup is done once, not once per input.
+ */
+export function signHashes(keyByAddr, owners, hashes) {
+  const keys = new Map(entriesOf(keyByAddr));
+  const uses = new Map();
+  for (const owner of owners) uses.set(owner, (uses.get(owner) ?? 0) + 1);
+  const signers = new Map();
+  return hashes.map((hash, i) => {
+    const owner = owners[i];
+    if (!signers.has(owner)) signers.set(owner, schnorrSigner(keyOf(keys, owner), uses.get(owner)));
+    return signInput(hash, signers.get(owner));
+  });
+}
+
+/** The submit body of a planned send and its signature scripts. */
+export function sendBody(plan, scripts) {
+  return {
+    transaction: {
+      version: 0,
+      inputs: plan.outpoints.map((outpoint, i) => ({
+        previousOutpoint: { transactionId: outpoint.transactionId, index: outpoint.index },
+        signatureScript: hex(scripts[i]),
+        sequence: 0,
+        sigOpCount: 1,
+      })),
+      outputs: plan.outputs.map((o) => ({ amount: o.amount, scriptPublicKey: { version: 0, scriptPublicKey: hex(o.script) } })),
+      lockTime: 0,
+      subnetworkId: '0'.repeat(40),
+    },
+    allowOrphan: false,
+  };
+}
+
 /**
  * Builds and signs a send of `amount` drib to `recipient`, paying `fee`, from the mature coins of
  * `coinsByAddr` (address → explorer coins, in order), with change to `changeAddr`.
  * Gives { body, change, fee }; body goes to submitTx.
  */
 export function buildSendTxHD(keyByAddr, changeAddr, recipient, amount, fee, coinsByAddr, daaScore) {
-  const to = decodeAddress(recipient);
-  if (to.version !== 0 || to.payload.length !== 32) throw new Error('Recipient must be a standard talvo address.');
-  amount = exactInt(amount);
-  fee = exactInt(fee);
-  const keys = new Map(entriesOf(keyByAddr));
-  // The coins come from few addresses: each key's setup is done once, not once per input.
-  const signers = new Map();
-  const signerOf = (addr) => {
-    if (!signers.has(addr)) {
-      const key = keys.get(addr);
-      if (!key) throw new Error('No key for ' + addr);
-      signers.set(addr, schnorrSigner(key));
-    }
-    return signers.get(addr);
-  };
-  const { picked, sum } = selectCoins(coinsByAddr, amount + fee, exactInt(daaScore));
-  const change = sum - amount - fee;
-
-  const outputs = [{ amount, script: p2pk(to.payload) }];
-  if (change > DUST_CHANGE) outputs.push({ amount: change, script: p2pk(signerOf(changeAddr).publicKey) });
-  const inputs = picked.map(({ owner, coin, amount: value }) => {
-    const spk = coin.utxoEntry.scriptPublicKey;
-    const txid = unhex(coin.outpoint.transactionId);
-    if (txid.length !== 32) throw new Error('Bad coin id ' + coin.outpoint.transactionId);
-    return { owner, txid, index: Number(coin.outpoint.index), amount: value, scriptVersion: Number(spk.version ?? 0), script: unhex(spk.scriptPublicKey) };
-  });
-
-  const tx = { inputs, outputs };
-  const shared = sighashShared(tx);
-  const scripts = inputs.map((input, i) => signInput(sighash(tx, i, shared), signerOf(input.owner)));
-
-  const body = {
-    transaction: {
-      version: 0,
-      inputs: picked.map(({ coin }, i) => ({
-        previousOutpoint: { transactionId: coin.outpoint.transactionId, index: coin.outpoint.index },
-        signatureScript: hex(scripts[i]),
-        sequence: 0,
-        sigOpCount: 1,
-      })),
-      outputs: outputs.map((o) => ({ amount: o.amount, scriptPublicKey: { version: 0, scriptPublicKey: hex(o.script) } })),
-      lockTime: 0,
-      subnetworkId: '0'.repeat(40),
-    },
-    allowOrphan: false,
-  };
-  return { body, change, fee };
+  const plan = planSendTx(keyByAddr, changeAddr, recipient, amount, fee, coinsByAddr, daaScore);
+  return { body: sendBody(plan, signHashes(keyByAddr, plan.owners, plan.hashes)), change: plan.change, fee: plan.fee };
 }
 
 /** Compact JSON in which BigInt values are bare integers with all their digits. */

@@ -1,0 +1,64 @@
+// Send and history in the real window: the signing worker loads from the app's own origin, the
+// ledger accepts the send, and a history link goes to the system's browser.
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { startLedger } from '../crosscheck/ledger-process.mjs';
+import { fakeSystemHandler, missingPrerequisite, newSession, startDriver, tempHome, waitFor } from '../lib/webdriver.mjs';
+import * as w from '../../page/wallet/wallet.js';
+
+const KEY = '7a'.repeat(32);
+const FROM = w.addrFromPriv(w.unhex(KEY));
+const TO = w.encodeAddress('talvo', new Uint8Array(32).fill(7), 0);
+
+test('desktop mode: a send signed in the window reaches the ledger; its history link opens in the system browser', { skip: missingPrerequisite() }, async (t) => {
+  const ledger = await startLedger({ funds: [{ address: FROM, coins: [{ amount: 100000000 }] }] });
+  w.setExplorerBase(ledger.url);
+  const home = tempHome();
+  const opened = fakeSystemHandler(home);
+  const driver = await startDriver(home.env);
+  let session;
+  t.after(async () => {
+    await session?.end();
+    await driver.stop();
+    home.remove();
+    await ledger.stop();
+  });
+  session = await newSession(driver);
+  await session.setScriptTimeout(120000);
+  const js = (script, ...args) => session.execute(script, args);
+  await waitFor(() => js(`return document.getElementById('app-ver')?.textContent`), 30000, 'the page');
+  await session.executeAsync(`const [url, done] = arguments; import('./wallet.js').then((lib) => done(lib.setExplorerBase(url)));`, [ledger.url]);
+
+  // Each step waits for its toast.
+  const toastAfter = async (css) => {
+    await js(`document.getElementById('toast').textContent = ''`);
+    await session.click(css);
+    return waitFor(() => js(`return document.getElementById('toast').textContent`), 90000, `the toast after ${css}`);
+  };
+  const fill = (values) => js(`for (const [id, v] of Object.entries(arguments[0])) document.getElementById(id).value = v`, values);
+
+  await js(`document.getElementById('w-import-card').hidden = false`);
+  await fill({ 'w-impkey': KEY, 'w-imppass': 'desktop pass 1' });
+  assert.equal(await toastAfter('#w-import-btn'), 'Wallet imported.');
+  assert.equal(await js(`return document.getElementById('w-addr').textContent`), FROM);
+
+  await fill({ 'w-to': TO, 'w-amt': '0.25000001' });
+  const sent = await toastAfter('#w-send-btn');
+  const [tx] = await w.getHistory(TO, 0);
+  assert.equal(sent, `Sent. Tx ${tx.transaction_id.slice(0, 16)}…${tx.transaction_id.slice(-6)}`);
+  assert.equal(await w.getBalance(TO), 25000001n);
+  assert.equal(await w.getBalance(FROM), 100000000n - 25000001n - w.FEE_DRIB);
+
+  // The history follows 3.5 s after the send: the send on top, then the funding.
+  const rows = await waitFor(() => js(
+    `const rows = [...document.querySelectorAll('#w-history .txrow')];
+     return rows.length === 2 && rows.map((r) => [r.querySelector('a').href, r.lastChild.textContent]);`), 30000, 'the history');
+  const explorer = await js(`return document.querySelector('footer a[href*="explorer"]').href.replace(/\\/$/, '')`);
+  assert.deepEqual(rows[0], [`${explorer}/txs/${tx.transaction_id}`, '−0.25020001 TVO']);
+  assert.equal(rows[1][1], '+1 TVO');
+
+  const pageUrl = await session.url();
+  await session.click('#w-history .txrow a');
+  assert.deepEqual(await waitFor(() => opened().length && opened(), 10000, 'the system handler'), [rows[0][0]]);
+  assert.equal(await session.url(), pageUrl, 'the window keeps the page');
+});
