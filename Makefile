@@ -24,8 +24,10 @@ test: build
 bench: build
 	@xvfb-run -a -s "-screen 0 1280x1024x24" node bench/host/roundtrip.mjs
 	@xvfb-run -a -s "-screen 0 1280x1024x24" node bench/host/mining-screen.mjs
+	@xvfb-run -a -s "-screen 0 1280x1024x24" node bench/wallet/send-window.mjs
 	@node bench/page/assets.mjs $(BUILD)/page/dist
-	@for b in send scan keystore; do node bench/wallet/$$b.mjs; done
+	@node bench/page/earn-worker.mjs
+	@for b in send scan keystore unlock; do node bench/wallet/$$b.mjs; done
 
 release:
 	@$(MAKE) build BUILD=build-release PROFILE=release

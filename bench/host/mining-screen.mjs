@@ -3,7 +3,7 @@
 // Run under a display: xvfb-run -a node bench/host/mining-screen.mjs [seconds]
 import { addrFromPriv, unhex } from '../../page/wallet/wallet.js';
 import { missingPrerequisite, newSession, startDriver, tempHome, waitFor } from '../../tests/lib/webdriver.mjs';
-import { PAINTING_ENV, SAMPLE_LOOP, summary } from './page-sampling.mjs';
+import { PAINTING_ENV, SAMPLE_LOOP, summary } from '../lib/page-timing.mjs';
 
 const SECONDS = Number(process.argv[2] ?? 20);
 

@@ -2,7 +2,7 @@
 // waits on a silent server. Run under a display: xvfb-run -a node bench/host/roundtrip.mjs [calls]
 import { createServer } from 'node:net';
 import { missingPrerequisite, newSession, startDriver, tempHome } from '../../tests/lib/webdriver.mjs';
-import { PAINTING_ENV, SAMPLE_LOOP, summary } from './page-sampling.mjs';
+import { PAINTING_ENV, SAMPLE_LOOP, summary } from '../lib/page-timing.mjs';
 
 const CALLS = Number(process.argv[2] ?? 500);
 const HANG_MS = 3000;

@@ -4,6 +4,7 @@
 import { invoke, isDesktop } from './bridge.js';
 import { $, setDot } from './dom.js';
 import { makePoll } from './poll.js';
+import { showSyncProgress } from './sync-progress.js';
 
 const SYNC_POLL_MS = 4000;
 const listeners = new Set();
@@ -30,6 +31,8 @@ export function applySync(status) {
   }
   setDot('d-sync-dot', dot);
   setDot('m-sync-dot', dot);
+  showSyncProgress('d-sync-bar', status);
+  showSyncProgress('m-sync-bar', status);
   for (const fn of listeners) fn(status);
 }
 

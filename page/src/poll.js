@@ -25,12 +25,22 @@ export function makePoll(tick, periodMs) {
       run();
     }
   }
+  function arm() {
+    clearInterval(timer);
+    timer = setInterval(run, periodMs);
+  }
+  /** One tick now, or right after the tick in flight; the timer goes on as it was. */
+  function tickNow() {
+    if (running) again = true;
+    else run();
+  }
   return {
     start() {
-      clearInterval(timer);
-      if (running) again = true;
-      else run();
-      timer = setInterval(run, periodMs);
+      tickNow();
+      arm();
     },
+    /** Arms the timer without a tick now: the first tick comes one period later. */
+    arm,
+    tickNow,
   };
 }

@@ -1,5 +1,9 @@
 // local_http and public_ip against a local server.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <mutex>
 
@@ -18,6 +22,35 @@ using json = nlohmann::json;
 
 constexpr size_t kCap = 10 * 1024 * 1024;
 
+// A bare TCP port that answers nothing: a client's connection waits in its backlog until looked for.
+class Listener {
+ public:
+  Listener() {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof at;
+    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&at), size) != 0 || listen(fd_, 16) != 0 ||
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&at), &size) != 0)
+      throw std::runtime_error("cannot open a listener");
+    port_ = ntohs(at.sin_port);
+  }
+  ~Listener() { close(fd_); }
+  int port() const { return port_; }
+
+  // Whether any client connected since the last call.
+  bool was_contacted() {
+    bool contacted = false;
+    for (int client; (client = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0; contacted = true) close(client);
+    return contacted;
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
 struct Seen {
   std::string method;
   std::string body;
@@ -28,6 +61,7 @@ struct Seen {
 class Relay : public testing::Test {
  protected:
   test::LocalServer local;
+  Listener listener;
   std::mutex lock;
   Seen seen;
   test::TempDir dir;
@@ -63,6 +97,9 @@ class Relay : public testing::Test {
     local.server.Get("/silent", silent);
     local.server.Post("/silent", silent);
     local.server.Get("/to-file", [](const httplib::Request&, httplib::Response& r) { r.set_redirect("file:///etc/hostname"); });
+    local.server.Get(R"(/to-(ftp|dict))", [this](const httplib::Request& q, httplib::Response& r) {
+      r.set_redirect(other_scheme(q.matches[1]));
+    });
     local.server.Get("/to-echo", [this](const httplib::Request&, httplib::Response& r) { r.set_redirect(local.url("/echo")); });
     local.server.Get("/ip", [](const httplib::Request&, httplib::Response& r) { r.set_content(" 203.0.113.7\n", "text/plain"); });
     local.server.Get("/ip-broken", [](const httplib::Request&, httplib::Response& r) {
@@ -70,6 +107,11 @@ class Relay : public testing::Test {
       r.set_content("1.2.3.4", "text/plain");
     });
     local.start();
+  }
+
+  // A URL of another scheme aimed at the listener.
+  std::string other_scheme(const std::string& scheme) const {
+    return scheme + "://127.0.0.1:" + std::to_string(listener.port()) + (scheme == "dict" ? "/d:word" : "/x");
   }
 
   Result<std::string> request(const std::string& method, const std::string& path,
@@ -134,10 +176,17 @@ TEST_F(Relay, BodyCapIsTenMebibytes) {
 }
 
 TEST_F(Relay, OnlyHttpAndHttpsAlsoOnRedirects) {
-  for (auto url : {"file:///etc/hostname", "ftp://127.0.0.1/x", "dict://127.0.0.1:9/"}) {
-    auto refused = local_http(app.limits, "GET", url, "", std::nullopt);
-    EXPECT_FALSE(refused) << url << " gave " << *refused;
+  // Short, so that a relay that did connect gives up soon instead of waiting for a greeting.
+  app.limits.relay_get = 1s;
+  for (std::string scheme : {"ftp", "dict"}) {
+    for (auto url : {other_scheme(scheme), local.url("/to-" + scheme)}) {
+      auto refused = local_http(app.limits, "GET", url, "", std::nullopt);
+      ASSERT_FALSE(refused) << url << " gave " << *refused;
+      EXPECT_NE(refused.error().find("Protocol \"" + scheme + "\""), std::string::npos) << url << ": " << refused.error();
+      EXPECT_FALSE(listener.was_contacted()) << url << " reached the listener";
+    }
   }
+  EXPECT_FALSE(local_http(app.limits, "GET", "file:///etc/hostname", "", std::nullopt));
   EXPECT_FALSE(request("GET", "/to-file"));
   EXPECT_EQ(*request("GET", "/to-echo"), "{\"ok\":true}");
 }

@@ -44,3 +44,23 @@ test('a failing tick does not stop the poll', async (t) => {
   await settle();
   assert.equal(calls, 2);
 });
+
+test('a poll armed without a tick first ticks one period later; tickNow joins the one in flight', async (t) => {
+  t.mock.timers.enable({ apis: ['setInterval'] });
+  let calls = 0;
+  let answer;
+  const poll = makePoll(() => {
+    calls += 1;
+    return new Promise((ok) => (answer = ok));
+  }, 15000);
+  poll.arm();
+  assert.equal(calls, 0);
+  t.mock.timers.tick(15000);
+  assert.equal(calls, 1);
+  poll.tickNow();
+  poll.tickNow();
+  assert.equal(calls, 1, 'no second call beside the one in flight');
+  answer();
+  await settle();
+  assert.equal(calls, 2, 'one more tick once the host answered');
+});

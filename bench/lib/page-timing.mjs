@@ -1,5 +1,5 @@
 // Measuring the page from inside the window: a sampler of event-loop delay and frame gaps, and the
-// summary of a list of times. Shared by the window benchmarks.
+// summary of a list of times. Shared by the window benchmarks (round trip, Mining screen, 800-input send).
 
 const quantile = (sorted, q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
 const round = (x) => Math.round(x * 1000) / 1000;
