@@ -30,7 +30,10 @@ try {
 
   const idle = await measure(SECONDS * 1000);
 
-  await session.execute('window.__talvoDevnet.setAccount({ primaryAddr: arguments[0] })', [addrFromPriv(unhex('01'.padStart(64, '0')))]);
+  await session.execute(
+    `window.__talvoDevnet.setAccount({ type: 'key', primaryAddr: arguments[0], keys: [], keyByAddr: new Map(), funded: [], total: 0n })`,
+    [addrFromPriv(unhex('01'.padStart(64, '0')))],
+  );
   await session.click('#nav-mining');
   await session.click('#m-gpu-start');
   await waitFor(async () => (await text('toast')).startsWith('Solo mining started'), 15000, 'the miner');
