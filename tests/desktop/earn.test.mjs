@@ -2,9 +2,11 @@
 // is not one the runner accepts), with the bearer key, and a runner slower than the relay's limit makes
 // the worker answer "__error__". The coordinator stand-in listens at the devnet profile's address.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { test } from 'node:test';
 import { addrFromPriv, unhex } from '../../page/wallet/wallet.js';
+import { OUT_DIR } from '../lib/browser.mjs';
 import { startService } from '../lib/services.mjs';
 import { missingPrerequisite, newSession, startDriver, tempHome, waitFor } from '../lib/webdriver.mjs';
 
@@ -54,6 +56,13 @@ test('Earn in the window: model detection and answers through the relay, "__erro
   assert.deepEqual((await ours()).slice(0, 2).map((r) => r.answer), ['positive', 'Blocks arrive every second on the TALVO network.']);
   assert.ok((await runner.state()).requests.filter((r) => r.path === '/api/chat').every((r) => r.authorization === 'Bearer k1'));
   await waitFor(async () => (await text('earn-coord')) === 'online' && (await text('earn-worker')) === 'Connected', 12000, 'the health card');
+  try {
+    const shot = await fetch(`${driver.url}/session/${session.id}/screenshot`, { signal: AbortSignal.timeout(20000) });
+    mkdirSync(OUT_DIR, { recursive: true });
+    writeFileSync(join(OUT_DIR, 'earn-desktop.png'), Buffer.from((await shot.json()).value, 'base64'));
+  } catch (e) {
+    t.diagnostic(`no screenshot: ${e.message}`); // a picture for reviewers, not a check
+  }
 
   await runner.control({ latencyMs: RELAY_POST_LIMIT_MS + 1500 });
   await waitFor(async () => (await ours()).some((r) => r.answer === '__error__'), 20000, 'an "__error__" answer');
