@@ -7,6 +7,6 @@ export { FEE_DRIB, MAX_INPUTS, p2pk, sighashShared, sighash, signInput, buildSen
 export { exactInt, parseExactJson } from './exact-json.js';
 export { KEYSTORE_KEY, setKeystoreStorage, kdf, saveKeystore, loadKeystore, hasKeystore, keystoreAddr, pwStrength } from './keystore.js';
 export {
-  HIST_PAGE, setExplorerBase, setDelayScale, apiGet, getBalance, getBalanceRetry, getUtxos, getDag, getBlueScore, getHistory, submitTx,
+  HIST_PAGE, MAX_ANSWER_BYTES, setExplorerBase, setDelayScale, apiGet, getBalance, getBalanceRetry, getUtxos, getDag, getBlueScore, getHistory, submitTx,
 } from './explorer.js';
 export { deriveLegacyPriv, qrMatrix } from './crypto-bundle.mjs';
