@@ -8,8 +8,10 @@ export NO_AT_BRIDGE=1
 
 status=0
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)" || status=1
-mapfile -t jstests < <(find tests -name '*.test.mjs' | sort)
+mapfile -t jstests < <(find tests -name '*.test.mjs' -not -path 'tests/package/*' | sort)
 if ((${#jstests[@]})); then
   node --test --test-concurrency=2 "${jstests[@]}" || status=1
 fi
+# The package test builds the release profile first: alone, so it slows no timed window test.
+node --test tests/package/*.test.mjs || status=1
 exit $status
