@@ -37,6 +37,7 @@ test('desktop mode: a send signed in the window reaches the ledger; its history 
   };
   const fill = (values) => js(`for (const [id, v] of Object.entries(arguments[0])) document.getElementById(id).value = v`, values);
 
+  await session.click('#nav-wallet');
   await js(`document.getElementById('w-import-card').hidden = false`);
   await fill({ 'w-impkey': KEY, 'w-imppass': 'desktop pass 1' });
   assert.equal(await toastAfter('#w-import-btn'), 'Wallet imported.');
