@@ -113,9 +113,9 @@ const keyOf = (keys, addr) => {
 /**
  * Everything of a send but the signatures: the chosen coins, the outputs and each input's
  * signature hash with the address whose key signs it. Same arguments as buildSendTxHD.
- * Gives { outpoints, outputs, hashes, owners, change, fee }, all structured-cloneable.
+ * Gives { outpoints, outputs, hashes, owners, change, fee }.
  */
-export function planSendTx(keyByAddr, changeAddr, recipient, amount, fee, coinsByAddr, daaScore) {
+function planSendTx(keyByAddr, changeAddr, recipient, amount, fee, coinsByAddr, daaScore) {
   const to = decodeAddress(recipient);
   if (to.version !== 0 || to.payload.length !== 32) throw new Error('Recipient must be a standard talvo address.');
   amount = exactInt(amount);
@@ -149,7 +149,7 @@ export function planSendTx(keyByAddr, changeAddr, recipient, amount, fee, coinsB
  * Signature scripts for hashes[i] under the key of owners[i]. The coins come from few addresses,
  * so each key's setup is done once, not once per input.
  */
-export function signHashes(keyByAddr, owners, hashes) {
+function signHashes(keyByAddr, owners, hashes) {
   const keys = new Map(entriesOf(keyByAddr));
   const uses = new Map();
   for (const owner of owners) uses.set(owner, (uses.get(owner) ?? 0) + 1);
@@ -162,7 +162,7 @@ export function signHashes(keyByAddr, owners, hashes) {
 }
 
 /** The submit body of a planned send and its signature scripts. */
-export function sendBody(plan, scripts) {
+function sendBody(plan, scripts) {
   return {
     transaction: {
       version: 0,

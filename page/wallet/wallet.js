@@ -4,9 +4,7 @@ export { encodeAddress, decodeAddress, polyMod, convb, xonly, addrFromPriv, vali
 export {
   normMnemonic, makeMnemonic, checkMnemonic, looksLikePhrase, privFromMnemonic, deriveRange, deriveRangeLegacy, clearKeyCache,
 } from './keys.js';
-export {
-  FEE_DRIB, MAX_INPUTS, p2pk, sighashShared, sighash, signInput, planSendTx, signHashes, sendBody, buildSendTxHD, bjson,
-} from './tx.js';
+export { FEE_DRIB, MAX_INPUTS, p2pk, sighashShared, sighash, signInput, buildSendTxHD, bjson } from './tx.js';
 export { buildSendTxOffThread } from './send-worker.js';
 export { exactInt, parseExactJson } from './exact-json.js';
 export { KEYSTORE_KEY, setKeystoreStorage, kdf, saveKeystore, loadKeystore, hasKeystore, keystoreAddr, pwStrength } from './keystore.js';
