@@ -18,7 +18,14 @@ const skip = missingPrerequisite() || (!existsSync(ENGINE) && `no stand-in pool 
 function helpers(session) {
   const js = (script, args) => session.execute(script, args);
   const text = (id) => js('return document.getElementById(arguments[0]).textContent', [id]);
+  // The toast sits fixed over the bottom of the window: a button there would be covered by it.
+  const press = async (css) => {
+    await js(`document.querySelector(arguments[0]).scrollIntoView({ block: 'center' });
+              document.getElementById('toast').className = 'toast'`, [css]);
+    await session.click(css);
+  };
   return {
+    press,
     text,
     hidden: (id) => js('return document.getElementById(arguments[0]).hidden', [id]),
     setValue: (id, value) =>
@@ -27,7 +34,7 @@ function helpers(session) {
     /** Clicks and waits for the toast `message`. */
     clickFor: async (id, message) => {
       await js(`document.getElementById('toast').textContent = ''`);
-      await session.click(`#${id}`);
+      await press(`#${id}`);
       await waitFor(async () => (await text('toast')) === message, POLL_WAIT, `toast "${message}" (saw "${await text('toast')}")`);
     },
     children: (name) => childProcesses(session.hostPid).filter((p) => p.args[0].endsWith(`/${name}`)),
@@ -126,16 +133,16 @@ test('mining in the window with the stand-ins', { skip, timeout: 240000 }, async
     await page.clickFor('p-start', 'Engine started.');
     await waitFor(async () => !(await page.hidden('p-engine-log')), POLL_WAIT, 'the engine card to report the stop');
     assert.match(await page.text('p-engine-log'), /^The engine stopped\.Show log/);
-    await session.click('#p-engine-log button');
+    await page.press('#p-engine-log button');
     await waitFor(async () => /no pool given/.test(await page.text('p-engine-log')), 5000, 'the log in the card');
   });
 
   await t.test('a failed launch is reported with the (empty) log', async () => {
     await page.setValue('p-enginepath', join(home.root, 'no-such-miner'));
-    await session.click('#p-start');
+    await page.press('#p-start');
     await waitFor(async () => (await page.text('toast')).startsWith('Engine error: '), 5000, 'the engine error toast');
     assert.match(await page.text('p-engine-log'), /^The engine did not start\./);
-    await session.click('#p-engine-log button');
+    await page.press('#p-engine-log button');
     await waitFor(async () => (await page.text('p-engine-log')).endsWith('The log is empty.'), 5000, 'the empty log');
   });
 
