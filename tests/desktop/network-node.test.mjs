@@ -28,7 +28,8 @@ async function openWindow(env, binary) {
       throw new Error(`${e.message}; it reads ${JSON.stringify(await text(id))}`);
     }
   };
-  const nodes = () => childProcesses(session.hostPid).filter((p) => p.args[0]?.endsWith('/talvod')) // no arguments yet while it execs;
+  // A child still in exec has no arguments yet.
+  const nodes = () => childProcesses(session.hostPid).filter((p) => p.args[0]?.endsWith('/talvod'));
   const close = async () => {
     await session.end();
     await driver.stop();
