@@ -27,7 +27,8 @@ for target in $targets; do
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
   speed=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log")
   minimal=$(mktemp -d)
-  "$build/tests/fuzz/fuzz_$target" -merge=1 -max_len=4096 "$minimal" "$corpus" "$found" >>"$log" 2>&1
+  # Edge coverage only (no hit counts): far fewer files for the same reach.
+  "$build/tests/fuzz/fuzz_$target" -merge=1 -use_counters=0 -max_len=4096 "$minimal" "$corpus" "$found" >>"$log" 2>&1
   rm -rf "$corpus" "$found"
   mkdir -p "$corpus"
   for file in "$minimal"/*; do cp "$file" "$corpus/"; done
