@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Runs the native tests (CTest) and the page, browser and desktop tests (node's test runner).
+# Runs the native tests (CTest), the page, browser and desktop tests (node's test runner) and, given
+# the Windows cross build, its tests under Wine.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
+windows_build=${2:-}
 export TALVO_BUILD_DIR="$PWD/$build"
 export NO_AT_BRIDGE=1
 
@@ -11,5 +13,13 @@ ctest --test-dir "$build" --output-on-failure -j "$(nproc)" || status=1
 mapfile -t jstests < <(find tests -name '*.test.mjs' | sort)
 if ((${#jstests[@]})); then
   node --test --test-concurrency=2 "${jstests[@]}" || status=1
+fi
+
+if [ -n "$windows_build" ] && [ -f "$windows_build/CTestTestfile.cmake" ] && command -v wine >/dev/null; then
+  prefix="$PWD/$windows_build/wineprefix"
+  # Creates the prefix on first use (about a minute) before the suites start side by side.
+  scripts/wine-run.sh "$prefix" wineboot -i >/dev/null 2>&1 || status=1
+  ctest --test-dir "$windows_build" --output-on-failure -j "$(nproc)" || status=1
+  WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
 fi
 exit $status

@@ -64,6 +64,7 @@ TEST(LanIp, FallsBackToLoopbackWhenNoRouteIsFound) {
   EXPECT_EQ(lan_ip(app), "127.0.0.1");
 }
 
+#ifndef _WIN32  // script tools; the Windows suite runs its own talvoctl
 TEST(NodePeers, RunsTalvoctlAndCountsItsPeers) {
   test::TempDir dir;
   auto app = test::app_in(dir.path);
@@ -97,6 +98,7 @@ TEST(NodePeers, WaitsForAClientThatClosesItsOutputEarly) {
   test::write_script(app.tool_dir.value(), "talvoctl", "echo '\"address\"'\nexec >&-\nsleep 0.2");
   EXPECT_EQ(node_peers(app), 1u);
 }
+#endif
 
 }  // namespace
 }  // namespace talvo

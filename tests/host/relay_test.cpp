@@ -35,7 +35,7 @@ class Relay : public testing::Test {
   Procs procs;
 
   void SetUp() override {
-    auto record = [this](const httplib::Request& q, httplib::Response& r) {
+    auto record = [this](const test::Request& q, test::Response& r) {
       std::lock_guard guard(lock);
       seen.method = q.method;
       seen.body = q.body;
@@ -44,28 +44,28 @@ class Relay : public testing::Test {
           q.has_header("Authorization") ? std::optional(q.get_header_value("Authorization")) : std::nullopt;
       r.set_content("{\"ok\":true}", "application/json");
     };
-    local.server.Get("/echo", record);
-    local.server.Post("/echo", record);
-    local.server.Put("/echo", record);
-    local.server.Post("/empty", [](const httplib::Request&, httplib::Response& r) { r.set_content("", "text/plain"); });
-    local.server.Get("/missing", [](const httplib::Request&, httplib::Response& r) {
+    local.Get("/echo", record);
+    local.Post("/echo", record);
+    local.Put("/echo", record);
+    local.Post("/empty", [](const test::Request&, test::Response& r) { r.set_content("", "text/plain"); });
+    local.Get("/missing", [](const test::Request&, test::Response& r) {
       r.status = 404;
       r.set_content("secret page", "text/plain");
     });
-    local.server.Get(R"(/size/(\d+))", [](const httplib::Request& q, httplib::Response& r) {
+    local.Get(R"(/size/(\d+))", [](const test::Request& q, test::Response& r) {
       r.set_content(std::string(std::stoul(q.matches[1]), 'x'), "text/plain");
     });
-    local.server.Get("/bad-utf8", [](const httplib::Request&, httplib::Response& r) { r.set_content("a\xFFz", "text/plain"); });
-    auto silent = [](const httplib::Request&, httplib::Response& r) {
+    local.Get("/bad-utf8", [](const test::Request&, test::Response& r) { r.set_content("a\xFFz", "text/plain"); });
+    auto silent = [](const test::Request&, test::Response& r) {
       std::this_thread::sleep_for(1500ms);
       r.set_content("late", "text/plain");
     };
-    local.server.Get("/silent", silent);
-    local.server.Post("/silent", silent);
-    local.server.Get("/to-file", [](const httplib::Request&, httplib::Response& r) { r.set_redirect("file:///etc/hostname"); });
-    local.server.Get("/to-echo", [this](const httplib::Request&, httplib::Response& r) { r.set_redirect(local.url("/echo")); });
-    local.server.Get("/ip", [](const httplib::Request&, httplib::Response& r) { r.set_content(" 203.0.113.7\n", "text/plain"); });
-    local.server.Get("/ip-broken", [](const httplib::Request&, httplib::Response& r) {
+    local.Get("/silent", silent);
+    local.Post("/silent", silent);
+    local.Get("/to-file", [](const test::Request&, test::Response& r) { r.set_redirect("file:///etc/hostname"); });
+    local.Get("/to-echo", [this](const test::Request&, test::Response& r) { r.set_redirect(local.url("/echo")); });
+    local.Get("/ip", [](const test::Request&, test::Response& r) { r.set_content(" 203.0.113.7\n", "text/plain"); });
+    local.Get("/ip-broken", [](const test::Request&, test::Response& r) {
       r.status = 500;
       r.set_content("1.2.3.4", "text/plain");
     });

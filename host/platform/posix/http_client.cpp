@@ -1,11 +1,11 @@
-#include "http_client.h"
+#include "platform/http_client.h"
 
 #include <curl/curl.h>
 
 #include <memory>
 #include <mutex>
 
-namespace talvo {
+namespace talvo::platform {
 
 namespace {
 
@@ -76,4 +76,4 @@ Result<HttpResponse> http_request(const HttpRequest& request) {
   return response;
 }
 
-}  // namespace talvo
+}  // namespace talvo::platform
