@@ -123,6 +123,9 @@ TEST_F(Launching, AMissingProgramGivesTheSystemTextWithCodeTwoAndAnEmptyLog) {
   EXPECT_TRUE(fs::exists(log()));
   EXPECT_EQ(log_text(), "");
   EXPECT_FALSE(is_filled(slot));
+  // Without the tool directory the system reports the path, not the file, as missing.
+  auto no_tools = launch({dir.path / "no-bin" / "talvominer.exe", {}, std::nullopt});
+  EXPECT_EQ(no_tools.error(), platform::system_error_text(ERROR_PATH_NOT_FOUND));
 
   app.data_dir.reset();
   EXPECT_EQ(launch(tool({"exit", "0"})).error(), "unknown path");
