@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "ipv4.h"
 #include "platform/paths.h"
 #include "ports.h"
 #include "probes.h"
@@ -26,22 +27,6 @@ Result<std::string> launch_node(const AppContext& app, Procs& procs, const platf
 }
 
 }  // namespace
-
-bool is_dotted_ipv4(std::string_view text) {
-  for (int part = 1;; ++part) {
-    size_t digits = 0;
-    unsigned value = 0;
-    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') {
-      value = value * 10 + static_cast<unsigned>(text[digits] - '0');
-      if (++digits > 3) return false;
-    }
-    if (digits == 0 || value > 255 || (digits > 1 && text[0] == '0')) return false;
-    text.remove_prefix(digits);
-    if (part == 4) return text.empty();
-    if (!text.starts_with('.')) return false;
-    text.remove_prefix(1);
-  }
-}
 
 Result<std::string> start_node(const AppContext& app, Procs& procs, bool archival) {
   if (is_filled(procs.node_child)) return std::string("running");

@@ -17,8 +17,10 @@ fi
 
 if [ -n "$windows_build" ] && [ -f "$windows_build/CTestTestfile.cmake" ] && command -v wine >/dev/null; then
   prefix="$PWD/$windows_build/wineprefix"
-  # Creates the prefix on first use (about a minute) before the suites start side by side.
+  # Creates the prefix on first use (about a minute) and lets its start-up settle: a program started
+  # while a new prefix still sets itself up can hang in its first CreateProcess.
   scripts/wine-run.sh "$prefix" wineboot -i >/dev/null 2>&1 || status=1
+  WINEPREFIX="$prefix" timeout 300 wineserver -w || status=1
   ctest --test-dir "$windows_build" --output-on-failure -j "$(nproc)" || status=1
   WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
 fi

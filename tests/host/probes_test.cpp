@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "node_commands.h"
+#include "ipv4.h"
 #include "test_support.h"
 
 namespace talvo {
@@ -45,6 +45,15 @@ TEST(DottedIpv4, FourPlainNumbersUpTo255) {
   for (auto bad : {"", "203.0.113.7\n", " 1.2.3.4", "010.1.2.3", "256.1.1.1", "1.2.3", "1.2.3.4.5", "1..2.3",
                    "2001:db8::1", "1.2.3.4a", "1.2.3.", "1 .2.3.4", "1234.1.1.1", "<html>"})
     EXPECT_FALSE(is_dotted_ipv4(bad)) << bad;
+}
+
+TEST(Ipv4Endpoint, DottedAddressAndPort) {
+  auto endpoint = parse_ipv4_endpoint("192.0.2.1:80");
+  ASSERT_TRUE(endpoint);
+  EXPECT_EQ(endpoint->address, 0xC0000201u);
+  EXPECT_EQ(endpoint->port, 80);
+  for (auto bad : {"192.0.2.1", "192.0.2.1:", "192.0.2.1:65536", "192.0.2.1:8a", "host:80", ":80", "1.2.3:80"})
+    EXPECT_FALSE(parse_ipv4_endpoint(bad)) << bad;
 }
 
 TEST(DiskFree, MeasuresTheDataDirectoryFileSystem) {

@@ -3,7 +3,7 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
-#include <charconv>
+#include "ipv4.h"
 
 namespace talvo::platform {
 
@@ -16,17 +16,13 @@ bool winsock_ready() {
   return ready;
 }
 
-std::optional<sockaddr_in> parse_ipv4_endpoint(const std::string& text) {
-  auto colon = text.rfind(':');
-  if (colon == std::string::npos) return std::nullopt;
+std::optional<sockaddr_in> socket_address(const std::string& text) {
+  auto endpoint = parse_ipv4_endpoint(text);
+  if (!endpoint) return std::nullopt;
   sockaddr_in address{};
   address.sin_family = AF_INET;
-  if (inet_pton(AF_INET, text.substr(0, colon).c_str(), &address.sin_addr) != 1) return std::nullopt;
-  unsigned port = 0;
-  const char* end = text.data() + text.size();
-  auto [rest, error] = std::from_chars(text.data() + colon + 1, end, port);
-  if (error != std::errc{} || rest != end || port > 65535) return std::nullopt;
-  address.sin_port = htons(static_cast<u_short>(port));
+  address.sin_addr.s_addr = htonl(endpoint->address);
+  address.sin_port = htons(endpoint->port);
   return address;
 }
 
@@ -39,7 +35,7 @@ struct Socket {
 }  // namespace
 
 std::optional<std::string> local_address_toward(const std::string& target) {
-  auto remote = parse_ipv4_endpoint(target);
+  auto remote = socket_address(target);
   if (!remote || !winsock_ready()) return std::nullopt;
   Socket sock{WSASocketW(AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT)};
   if (sock.s == INVALID_SOCKET) return std::nullopt;
