@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app_context.h"
+#include "log_tail.h"
 #include "miner_commands.h"
 #include "mining_status.h"
 #include "node_commands.h"
@@ -123,6 +124,7 @@ const std::map<std::string, Handler, std::less<>>& command_table() {
        }},
       {"lan_ip", [](Arguments&, AppContext& app, Procs&) { return answer(lan_ip(app)); }},
       {"public_ip", [](Arguments&, AppContext& app, Procs&) { return answer(public_ip(app)); }},
+      {"log_tail", [](Arguments& a, AppContext& app, Procs&) { return text_or_error(log_for_viewing(app, a.text("role"))); }},
   };
   return table;
 }

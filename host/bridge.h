@@ -1,5 +1,6 @@
 #pragma once
-// The command bridge: matches a call from the page to one of the sixteen commands, reads and
+// The command bridge: matches a call from the page to one of its commands (the sixteen of the
+// node, miners, probes and relay, and log_tail for showing a child's log), reads and
 // checks its arguments and runs it. Transport-independent; the shell carries calls to it.
 #include <nlohmann/json.hpp>
 #include <optional>

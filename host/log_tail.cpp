@@ -1,5 +1,7 @@
 #include "log_tail.h"
 
+#include <algorithm>
+#include <array>
 #include <fstream>
 #include <iterator>
 
@@ -7,7 +9,14 @@
 
 namespace talvo {
 
-std::string read_tail(const std::filesystem::path& file, std::size_t budget) {
+namespace {
+
+struct Tail {
+  std::string bytes;
+  bool cut = false;  // the file holds more before the tail
+};
+
+Tail read_tail_bytes(const std::filesystem::path& file, std::size_t budget) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return {};
   std::streamoff start = 0;
@@ -16,11 +25,21 @@ std::string read_tail(const std::filesystem::path& file, std::size_t budget) {
     if (size >= static_cast<std::streamoff>(budget)) start = size - static_cast<std::streamoff>(budget);
   }
   in.clear();
+  Tail tail;
   if (!in.seekg(start)) {
     in.clear();
     in.seekg(0);
+  } else {
+    tail.cut = start > 0;
   }
-  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  tail.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return tail;
+}
+
+}  // namespace
+
+std::string read_tail(const std::filesystem::path& file, std::size_t budget) {
+  std::string bytes = read_tail_bytes(file, budget).bytes;
   if (!is_valid_utf8(bytes)) return {};
   return bytes;
 }
@@ -29,6 +48,22 @@ std::string read_log_tail(const AppContext& app, const std::string& role, std::s
   auto path = log_path(app, role);
   if (!path) return {};
   return read_tail(*path, budget);
+}
+
+Result<std::string> log_for_viewing(const AppContext& app, const std::string& role) {
+  static constexpr std::array<std::string_view, 4> roles{"node", "miner", "stratum", "pool"};
+  if (std::find(roles.begin(), roles.end(), role) == roles.end())
+    return Result<std::string>::failure("no log named \"" + role + "\" (node, miner, stratum or pool)");
+  auto path = log_path(app, role);
+  if (!path) return Result<std::string>::failure(path.error());
+  Tail tail = read_tail_bytes(*path, kLogViewBudget);
+  std::string_view text = tail.bytes;
+  // A tail that starts mid-line would show a meaningless fragment (and maybe half a character).
+  if (tail.cut) {
+    auto first_line_end = text.find('\n');
+    if (first_line_end != std::string_view::npos) text.remove_prefix(first_line_end + 1);
+  }
+  return repair_utf8(text);
 }
 
 }  // namespace talvo

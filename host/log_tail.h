@@ -22,4 +22,13 @@ std::string read_tail(const std::filesystem::path& file, std::size_t budget);
 // read_tail of a role's log; empty when its path cannot be formed.
 std::string read_log_tail(const AppContext& app, const std::string& role, std::size_t budget);
 
+// How much of a role's log the page may show the user.
+inline constexpr std::size_t kLogViewBudget = 64 * 1024;
+
+// The end of a role's log for the user to read (the log_tail command): at most kLogViewBudget bytes,
+// starting at a line start when the file is longer, invalid UTF-8 replaced rather than refused. Only
+// the four role logs can be read ("node", "miner", "stratum", "pool"); any other name is refused.
+// A log that does not exist yet reads as empty.
+Result<std::string> log_for_viewing(const AppContext& app, const std::string& role);
+
 }  // namespace talvo

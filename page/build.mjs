@@ -21,7 +21,8 @@ const common = {
   minify: true,
   legalComments: 'none',
   logLevel: 'warning',
-  define: { PROFILE: JSON.stringify(profile) },
+  // DEVNET is a bare boolean so that the bundler drops devnet-only code from release builds.
+  define: { PROFILE: JSON.stringify(profile), DEVNET: String(profile.shipsStandIns === true) },
 };
 // The page sources import the wallet library by its source path (so they also run unbundled under
 // node); in the bundle that import becomes the shipped sibling file ./wallet.js.

@@ -35,27 +35,38 @@ start() {
   fi
 }
 
-start ip "what-is-my-address service" "$build/devnet/services/talvo-devnet-ip" --port 18130
+# The public address the app learns; set TALVO_DEVNET_PUBLIC_IP to this machine's LAN address to see
+# the network screen call the node reachable instead of behind NAT.
+reply=()
+[[ -n ${TALVO_DEVNET_PUBLIC_IP:-} ]] && reply=(--reply "$TALVO_DEVNET_PUBLIC_IP")
+start ip "what-is-my-address service" "$build/devnet/services/talvo-devnet-ip" --port 18130 "${reply[@]}"
 genesis=()
 [[ -f $root/devnet/ledger/genesis-demo.json ]] && genesis=(--genesis "$root/devnet/ledger/genesis-demo.json")
 start ledger "explorer ledger" "$build/devnet/ledger/talvo-ledger" --port 18110 "${genesis[@]}"
-for coordinator in "$build/devnet/coordinator/talvo-coordinator" "$build/devnet/services/talvo-devnet-coordinator"; do
-  if [[ -x $coordinator ]]; then start coordinator "coordinator stand-in" "$coordinator" --port 18120; break; fi
-done
+node=$(command -v node || true)
+start coordinator "coordinator stand-in" "$node" "$root/devnet/services/coordinator.mjs" --port 18120 --quorum 3 --peers 2
+# A model runner at each dialect's default address, so the Earn screen finds a model as it comes.
+start runner "model runner stand-in (Ollama)" "$node" "$root/devnet/services/model-runner.mjs" --port 11434 --latency-ms 400
+start runner-openai "model runner stand-in (OpenAI-compatible)" "$node" "$root/devnet/services/model-runner.mjs" --port 1234 --latency-ms 400
 
 cat <<INFO
 run-devnet: browser mode (the page without the host), in another terminal:
   $root/node_modules/.bin/esbuild --servedir=$build/page/dist --serve=127.0.0.1:8080
   then open http://127.0.0.1:8080/ (the devnet services above stay up while the app runs)
+run-devnet: pool mining without third-party software: in Mining > Pool, put
+  $build/app/bin/talvo-poolminer
+  into "Miner executable path" (any engine; with "Custom", give it --pool {url})
 run-devnet: starting $app
 INFO
 
 # Demo pace of the stand-in tools: the node syncs in about 5 s; override any of these from outside.
 export TALVOD_STEP_MS=${TALVOD_STEP_MS:-300}
 export TALVOD_PEERS=${TALVOD_PEERS:-8}
+export TALVOD_INBOUND_PEERS=${TALVOD_INBOUND_PEERS:-4}   # a public node is found by peers once synced
 export TALVOMINER_STEP_MS=${TALVOMINER_STEP_MS:-2000}
 export TALVO_STRATUM_STEP_MS=${TALVO_STRATUM_STEP_MS:-3000}
 export TALVO_STRATUM_FAKE_RIGS=${TALVO_STRATUM_FAKE_RIGS:-2}
+export TALVO_POOLMINER_STEP_MS=${TALVO_POOLMINER_STEP_MS:-2000}
 status=0
 "$app" || status=$?
 exit $status

@@ -2,6 +2,7 @@
 // waits on a silent server. Run under a display: xvfb-run -a node bench/host/roundtrip.mjs [calls]
 import { createServer } from 'node:net';
 import { missingPrerequisite, newSession, startDriver, tempHome } from '../../tests/lib/webdriver.mjs';
+import { PAINTING_ENV, SAMPLE_LOOP, summary } from '../lib/page-timing.mjs';
 
 const CALLS = Number(process.argv[2] ?? 500);
 const HANG_MS = 3000;
@@ -12,48 +13,8 @@ if (reason) {
   process.exit(1);
 }
 
-const quantile = (sorted, q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
-const round = (x) => Math.round(x * 1000) / 1000;
-// The page's clock ticks in whole milliseconds, so the mean (over the whole run) is the finer figure.
-const summary = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const mean = sorted.reduce((sum, x) => sum + x, 0) / sorted.length;
-  return {
-    n: sorted.length, mean: round(mean), median: round(quantile(sorted, 0.5)),
-    p99: round(quantile(sorted, 0.99)), max: round(sorted.at(-1)),
-  };
-};
-
-// In the page: samples setTimeout(0) lateness (nested timers are clamped to 4 ms by the HTML rules) and
-// requestAnimationFrame gaps until `until` settles.
-const SAMPLE_LOOP = `
-  const sample = (until) => new Promise((resolve) => {
-    const timeouts = [];
-    const frames = [];
-    let settled = false;
-    until.finally(() => (settled = true));
-    let asked = performance.now();
-    const tick = () => {
-      const now = performance.now();
-      timeouts.push(now - asked);
-      if (settled) return resolve({ timeouts, frames });
-      asked = performance.now();
-      setTimeout(tick, 0);
-    };
-    let lastFrame = null;
-    const frame = (now) => {
-      if (lastFrame !== null) frames.push(now - lastFrame);
-      lastFrame = now;
-      if (!settled) requestAnimationFrame(frame);
-    };
-    setTimeout(tick, 0);
-    requestAnimationFrame(frame);
-  });`;
-
 const home = tempHome();
-// Under Xvfb WebKit's default (DMA-BUF) renderer paints nothing and runs no animation frames; the
-// shared-memory renderer does, so frame gaps can be measured.
-const driver = await startDriver({ ...home.env, WEBKIT_DISABLE_DMABUF_RENDERER: '1' });
+const driver = await startDriver({ ...home.env, ...PAINTING_ENV });
 const sockets = new Set();
 const silent = createServer((socket) => {
   sockets.add(socket);
@@ -113,7 +74,7 @@ try {
 
   const report = {
     calls: CALLS,
-    nodeStatusRoundTripMs: { ...summary(roundTrips.times), mean: round(roundTrips.totalMs / CALLS) },
+    nodeStatusRoundTripMs: { ...summary(roundTrips.times), mean: Math.round((roundTrips.totalMs / CALLS) * 1000) / 1000 },
     idle: { setTimeout0DelayMs: summary(idle.timeouts), frameGapMs: summary(idle.frames) },
     whileLocalHttpWaits: {
       waitedMs: Math.round(hang.waitedMs),

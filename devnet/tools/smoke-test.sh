@@ -28,6 +28,20 @@ port=$(grep -o 'RPC server listening on 127.0.0.1:[0-9]*' "$work/node.log" | gre
 peers=$("$bin/talvoctl" -s "127.0.0.1:$port" GetConnectedPeerInfo | grep -c '"address"')
 [[ $peers == 2 ]] || fail "talvoctl listed $peers peers instead of 2"
 
+# A public node: its peer port answers, and each caller is listed as an inbound peer.
+TALVOD_STEP_MS=5 TALVOD_PEERS=2 TALVOD_INBOUND_PEERS=1 "$bin/talvod" "--appdir=$work/public" \
+  --rpclisten=127.0.0.1:0 --listen=127.0.0.1:0 >"$work/public.log" 2>&1 &
+public=$!
+for _ in $(seq 100); do grep -q "(inbound)" "$work/public.log" && break; sleep 0.05; done
+p2p=$(grep -o 'P2P server listening on 127.0.0.1:[0-9]*' "$work/public.log" | grep -o '[0-9]*$')
+rpc=$(grep -o 'RPC server listening on 127.0.0.1:[0-9]*' "$work/public.log" | grep -o '[0-9]*$')
+exec 3<>"/dev/tcp/127.0.0.1/$p2p" && printf 'GET /version HTTP/1.0\r\n\r\n' >&3 && version=$(cat <&3)
+exec 3<&-
+[[ $version == *'"userAgent"'* ]] || { kill $public; fail "peer port did not answer: $version"; }
+inbound=$("$bin/talvoctl" -s "127.0.0.1:$rpc" GetConnectedPeerInfo | grep -c '"isOutbound": false')
+kill $public
+[[ $inbound == 2 ]] || fail "public node listed $inbound inbound peers instead of 2: $(cat "$work/public.log")"
+
 expect_failure "second node on the same RPC port" "Address already in use" \
   "$bin/talvod" "--appdir=$work/second" "--rpclisten=127.0.0.1:$port"
 expect_failure "node with an unknown flag" "unknown flag --bogus" "$bin/talvod" "--appdir=$work/n" --bogus
@@ -42,4 +56,10 @@ expect_failure "client without a node" "failed on the RPC server" \
   "$bin/talvoctl" -s "127.0.0.1:$port" GetConnectedPeerInfo
 [[ $("$bin/talvoctl" -s "127.0.0.1:$port" GetConnectedPeerInfo 2>&1) != *'"address"'* ]] ||
   fail "talvoctl's error output holds the peer marker"
+expect_failure "pool engine without a pool" "no pool given" "$bin/talvo-poolminer" --user talvo:qq.rig1
+TALVO_POOLMINER_STEP_MS=10 TALVO_POOLMINER_ARGS_FILE="$work/args.json" \
+  timeout 1 "$bin/talvo-poolminer" -a talvo -p stratum+tcp://pool.example.com:3333 -w "talvo:qq.rig 1" >"$work/pool.log" 2>&1
+grep -q "Total Speed: [0-9.]* [KMGT]*H/s" "$work/pool.log" || fail "pool engine printed no speed line: $(cat "$work/pool.log")"
+[[ $(cat "$work/args.json") == '["-a","talvo","-p","stratum+tcp://pool.example.com:3333","-w","talvo:qq.rig 1"]' ]] ||
+  fail "pool engine recorded $(cat "$work/args.json")"
 echo "stand-in tools ok"

@@ -1,10 +1,14 @@
 // Stand-in for the full node: takes the node's command line, serves a small JSON RPC service over
 // HTTP (GET /info, GET /peers, POST /blocks) and logs a made-up initial block download that ends
-// synced. Knobs: TALVOD_STEP_MS (pace of the log, default 1000), TALVOD_PEERS (fake peers, default 8).
+// synced. Knobs: TALVOD_STEP_MS (pace of the log, default 1000), TALVOD_PEERS (fake outbound peers,
+// default 8), TALVOD_INBOUND_PEERS (fake inbound peers of a node started with --listen, default 0).
+// With --listen the peer port answers GET /version, and every caller counts as an inbound peer, so
+// a test can check that the port is reachable.
 #include "devnet_tool.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <mutex>
@@ -67,15 +71,21 @@ class Node {
  public:
   explicit Node(bool archival) : archival_(archival) {}
 
-  void add_peer() {
+  // A made-up peer at the next documentation address.
+  void add_fake_peer(bool outbound) {
     std::lock_guard lock(mutex_);
-    const std::string address = peer_address(peers_.size());
-    peers_.push_back({address, devnet::random_hash().substr(0, 32)});
-    devnet::info("PROT", "Connected to peer " + address + " (outbound)");
+    add_locked(peer_address(peers_.size()), outbound);
   }
-  size_t peer_count() {
+  // A real caller of the peer port; a caller already listed is not added twice.
+  void add_inbound(const std::string& address) {
     std::lock_guard lock(mutex_);
-    return peers_.size();
+    for (const Peer& peer : peers_)
+      if (peer.address == address) return;
+    add_locked(address, false);
+  }
+  size_t peer_count(bool outbound) {
+    std::lock_guard lock(mutex_);
+    return std::ranges::count(peers_, outbound, &Peer::outbound);
   }
 
   json info() const {
@@ -89,7 +99,7 @@ class Node {
     for (size_t i = 0; i < peers_.size(); ++i)
       list.push_back({{"id", peers_[i].id},
                       {"address", peers_[i].address},
-                      {"isOutbound", true},
+                      {"isOutbound", peers_[i].outbound},
                       {"lastPingDuration", 20 + static_cast<int>(i * 7 % 60)},
                       {"userAgent", "/talvod:" + std::string{devnet::version} + "/"}});
     return {{"peerInfo", list}};
@@ -103,8 +113,14 @@ class Node {
   std::mutex mutex_;
   struct Peer {
     std::string address, id;
+    bool outbound;
   };
   std::vector<Peer> peers_;
+
+  void add_locked(const std::string& address, bool outbound) {
+    peers_.push_back({address, devnet::random_hash().substr(0, 32), outbound});
+    devnet::info("PROT", "Connected to peer " + address + (outbound ? " (outbound)" : " (inbound)"));
+  }
 };
 
 void serve_rpc(httplib::Server& server, Node& node) {
@@ -128,15 +144,16 @@ void serve_rpc(httplib::Server& server, Node& node) {
   });
 }
 
-// The lines of a made-up initial block download, one per step, ending with the synced line.
+// The lines of a made-up initial block download, one per step, in the node's order of phases
+// (pruning point proof, headers, UTXO set, virtual), ending with the synced line.
 std::vector<std::pair<std::string, std::string>> sync_script(bool archival) {
   std::vector<std::pair<std::string, std::string>> lines;
   lines.emplace_back("IBDS", "Starting IBD with peer " + peer_address(0));
+  lines.emplace_back("IBDS", "Validating the pruning point proof received from " + peer_address(0));
   const long total_headers = archival ? 9'640'000 : 1'842'000;
   for (int percent = 10; percent <= 100; percent += 10)
     lines.emplace_back("IBDS", "Processed " + std::to_string(total_headers * percent / 100) + " block headers (" +
                                    std::to_string(percent) + ") so far");
-  lines.emplace_back("IBDS", "Validating the pruning point proof received from " + peer_address(0));
   for (int chunk = 1; chunk <= 4; ++chunk)
     lines.emplace_back("IBDS", "Received " + std::to_string(chunk * 250) + " UTXO set chunks so far (" +
                                    std::to_string(chunk * 250'000) + " UTXOs)");
@@ -172,8 +189,9 @@ int main(int argc, char** argv) {
   devnet::info("TLVD", "RPC server listening on " + options->rpc.text());
   httplib::Server p2p;
   if (options->listen) {
-    p2p.Get("/version", [](const httplib::Request& req, httplib::Response& res) {
+    p2p.Get("/version", [&node](const httplib::Request& req, httplib::Response& res) {
       devnet::info("PROT", "Inbound connection from " + req.remote_addr);
+      node.add_inbound(req.remote_addr + ":" + std::to_string(req.remote_port));
       res.set_content(json{{"userAgent", "/talvod:" + std::string{devnet::version} + "/"}}.dump(), "application/json");
     });
     if (!devnet::bind_exclusive(p2p, *options->listen, "TLVD", "P2P server")) return 1;
@@ -188,12 +206,15 @@ int main(int argc, char** argv) {
 
   const long step_ms = devnet::knob("TALVOD_STEP_MS", 1000);
   const size_t peer_target = std::min<long>(devnet::knob("TALVOD_PEERS", 8), 3 * 254);
+  const size_t inbound_target = options->listen ? std::min<long>(devnet::knob("TALVOD_INBOUND_PEERS", 0), 254) : 0;
   const auto script = sync_script(options->archival);
   size_t next_line = 0;
   for (uint64_t step = 0;; ++step) {
     devnet::pause_ms(step_ms);
-    if (node.peer_count() < peer_target) node.add_peer();
-    if (node.peer_count() == 0) {
+    if (node.peer_count(true) < peer_target) node.add_fake_peer(true);
+    // Inbound peers find a public node once it has caught up with the network.
+    if (node.synced && node.peer_count(false) < inbound_target) node.add_fake_peer(false);
+    if (node.peer_count(true) == 0) {
       if (step % 10 == 0) devnet::warn("PROT", "No peers yet; waiting for outbound connections");
     } else if (next_line < script.size()) {
       devnet::info(script[next_line].first, script[next_line].second);

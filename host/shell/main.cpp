@@ -1,8 +1,11 @@
 // TALVO Desktop: the window on the embedded page, the command bridge and the child registry.
 #include <gtk/gtk.h>
 
+#include <charconv>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 
 #include "app_context.h"
@@ -11,8 +14,18 @@
 
 int main(int argc, char** argv) {
   talvo::shell::ShellOptions options;
+  // Tests shorten the relay's POST limit to see a slow runner fail; honoured only under automation.
+  constexpr std::string_view kRelayPostLimit = "--relay-post-limit-ms=";
+  std::optional<long> relay_post_ms;
   for (int i = 1; i < argc; ++i) {
-    if (std::string_view(argv[i]) == "--automation") options.automation = true;
+    const std::string_view arg = argv[i];
+    if (arg == "--automation") options.automation = true;
+    if (arg.starts_with(kRelayPostLimit)) {
+      long ms = 0;
+      const auto digits = arg.substr(kRelayPostLimit.size());
+      const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), ms);
+      if (error == std::errc{} && end == digits.data() + digits.size() && ms > 0) relay_post_ms = ms;
+    }
   }
   if (!options.automation) {
     // WebKit opens a remote inspector for these variables; outside tests nothing may drive or inspect the
@@ -28,6 +41,7 @@ int main(int argc, char** argv) {
   // GTK adopts the user's locale; numbers in logs and replies must keep the C format.
   std::setlocale(LC_NUMERIC, "C");
   talvo::AppContext app = talvo::AppContext::from_system();
+  if (options.automation && relay_post_ms) app.limits.relay_post = std::chrono::milliseconds(*relay_post_ms);
   talvo::Procs procs;
   return talvo::shell::run_main_window(app, procs, options);
 }

@@ -18,6 +18,10 @@ export function onAccountChange(fn) {
   listeners.add(fn);
 }
 
+// Devnet builds (test equipment, like the stand-in tools) let the window tests open an account
+// without the wallet screen; release bundles do not contain this line.
+if (typeof DEVNET !== 'undefined' && DEVNET) globalThis.__talvoDevnet = { setAccount };
+
 /** Guard for actions that pay to the wallet: true when one is open, else sends the user to open it. */
 export function requireWallet() {
   if (ACCT) return true;

@@ -10,7 +10,6 @@ import * as network from './screens/network.js';
 import * as wallet from './screens/wallet/index.js';
 
 const APP_VERSION = '2.3.0';
-const NETWORK_REFRESH_MS = 15000;
 
 setScreens({ dash, wallet, mining, network, earn });
 
@@ -21,7 +20,7 @@ function wire() {
   earn.restoreEarnSwitch();
   if (!isDesktop) for (const card of document.querySelectorAll('.desktop-only')) card.classList.add('dimmed');
   $('app-ver').textContent = APP_VERSION;
-  setInterval(dash.refreshNetwork, NETWORK_REFRESH_MS);
+  dash.armNetworkRefresh();
 }
 
 wire();

@@ -2,6 +2,35 @@
 
 const DRIB_PER_TVO = 100_000_000n;
 
+/**
+ * The leading decimal number of an amount field, in TVO, as drib: exact, rounded half up at the
+ * 8th decimal; anything after the number is ignored. null when the text starts with no number.
+ * Never goes through a double, so 0.1 + 0.2 style errors cannot reach a payment.
+ */
+export function tvoToDrib(text) {
+  const m = /^\s*([+-]?)(\d*)(?:\.(\d*))?/.exec(text);
+  const [, sign, whole, frac = ''] = m;
+  if (!whole && !frac) return null;
+  const exp = /^[eE]([+-]?\d+)/.exec(text.slice(m[0].length));
+  // Beyond ±10^1000 TVO no field holds a meaningful amount; clamping keeps the powers small.
+  const shift = Math.max(-1000, Math.min(1000, exp ? Number(exp[1]) : 0)) - frac.length + 8;
+  let drib = BigInt(whole + frac || '0');
+  if (shift >= 0) {
+    drib *= 10n ** BigInt(shift);
+  } else {
+    const unit = 10n ** BigInt(-shift);
+    drib = drib / unit + (2n * (drib % unit) >= unit ? 1n : 0n);
+  }
+  return sign === '-' ? -drib : drib;
+}
+
+/** An amount in drib as plain TVO text for an input field: no grouping, no exponent, no trailing zeros. */
+export function plainTvo(drib) {
+  const n = BigInt(drib);
+  const frac = (n % DRIB_PER_TVO).toString().padStart(8, '0').replace(/0+$/, '');
+  return (n / DRIB_PER_TVO).toString() + (frac ? '.' + frac : '');
+}
+
 /** Amount in drib (BigInt, integer Number or digit string) as TVO text in the user's locale:
  *  grouped integer part, at most 8 decimals, trailing zeros dropped. Exact for any width. */
 export function dribToTvo(drib, locale) {
@@ -36,3 +65,38 @@ export function short(text, n = 14) {
   if (!text) return '';
   return `${text.slice(0, n)}…${text.slice(-6)}`;
 }
+
+/** Whole seconds as "59s", "59m" or "25h 1m"; hours never roll over into days. */
+export function fmtUptime(seconds) {
+  const secs = Math.max(0, Math.floor(Number(seconds) || 0));
+  if (secs < 60) return `${secs}s`;
+  const mins = Math.floor(secs / 60);
+  if (mins < 60) return `${mins}m`;
+  return `${Math.floor(mins / 60)}h ${mins % 60}m`;
+}
+
+/** Network difficulty in the user's locale: grouped, at most three decimals. */
+export const fmtDifficulty = (diff, locale) => new Intl.NumberFormat(locale, { maximumFractionDigits: 3 }).format(diff);
+
+/** Blue score as a grouped whole number, or "-" when it is unknown. */
+export const fmtHeight = (score, locale) => (score == null ? '-' : new Intl.NumberFormat(locale).format(score));
+
+/** Free disk space in GB rounded to whole gigabytes and grouped; "unknown" for readings not above 0. */
+export const fmtDiskGb = (gb, locale) =>
+  gb > 0 ? `${new Intl.NumberFormat(locale, { maximumFractionDigits: 0 }).format(gb)} GB` : 'unknown';
+
+const RATE = /(\d+(?:\.\d+)?)\s*([kmgtpe]?)h\/s/i;
+const RATE_PREFIXES = '_kmgtpe';
+
+/** A hash rate as the miners write it ("1.52 GH/s", "Speed: 2.15 Mh/s") in H/s; null when the text
+ *  holds no number with a hash rate unit. */
+export function parseHashRate(text) {
+  const m = RATE.exec(text ?? '');
+  if (!m) return null;
+  return Number(m[1]) * 1000 ** RATE_PREFIXES.indexOf(m[2].toLowerCase() || '_');
+}
+
+const EARNED = new Intl.NumberFormat('en-US', { useGrouping: false, maximumFractionDigits: 4, signDisplay: 'negative' });
+
+/** A TVO figure rounded to 4 decimals in its shortest plain form: 1.23456 → 1.2346, 2.5 → 2.5, 3 → 3. */
+export const fmtEarned = (tvo) => EARNED.format(tvo);

@@ -7,6 +7,7 @@ import { sha512 } from '@noble/hashes/sha2.js';
 import { generateMnemonic, mnemonicToSeedSync, validateMnemonic, entropyToMnemonic } from '@scure/bip39';
 import { wordlist } from '@scure/bip39/wordlists/english.js';
 import { HDKey } from '@scure/bip32';
+import { bytesToNumberBE } from '@noble/curves/utils.js';
 import qrcode from 'qrcode-generator';
 
 export { schnorr, secp256k1, blake2b, hmac, sha512, HDKey, wordlist };
@@ -62,6 +63,49 @@ export function legacyAccount(seed) {
 /** Private key at m/44'/972/0'/chain'/index' on the legacy scheme. */
 export function deriveLegacyPriv(seed, chain, index) {
   return legacyChild(legacyChild(legacyAccount(seed), chain + HARDENED), index + HARDENED).key;
+}
+
+/**
+ * BIP340 signer for one private key: { publicKey, sign(message, auxRand) }. The key's own work
+ * (its public key, and the lifted point with a multiplication table for the self-check) is done
+ * once here, so each signature costs one constant-time nonce multiplication and a table-based
+ * check. Every signature is verified against the public key before it is returned.
+ */
+export function schnorrSigner(priv) {
+  const { Fn, Fp, BASE } = schnorr.Point;
+  const { taggedHash, lift_x } = schnorr.utils;
+  const d0 = Fn.fromBytes(priv);
+  const pub = BASE.multiply(d0).toAffine(); // throws for a zero key
+  const d = Fp.isOdd(pub.y) ? Fn.neg(d0) : d0;
+  const publicKey = Fp.toBytes(pub.x);
+  const P = lift_x(pub.x).precompute(8, false);
+
+  function verify(sig, message) {
+    const r = bytesToNumberBE(sig.subarray(0, 32));
+    const s = bytesToNumberBE(sig.subarray(32));
+    if (!Fp.isValidNot0(r) || !Fn.isValidNot0(s)) return false;
+    const e = Fn.create(bytesToNumberBE(taggedHash('BIP0340/challenge', sig.subarray(0, 32), publicKey, message)));
+    const R = BASE.multiplyUnsafe(s).add(P.multiplyUnsafe(Fn.neg(e)));
+    if (R.is0()) return false;
+    const { x, y } = R.toAffine();
+    return !Fp.isOdd(y) && Fp.eql(x, r);
+  }
+
+  function sign(message, auxRand) {
+    if (auxRand.length !== 32) throw new Error('auxiliary randomness must be 32 bytes');
+    const t = Fn.toBytes(d ^ bytesToNumberBE(taggedHash('BIP0340/aux', auxRand)));
+    const k0 = Fn.create(bytesToNumberBE(taggedHash('BIP0340/nonce', t, publicKey, message)));
+    const R = BASE.multiply(k0).toAffine(); // throws for a zero nonce
+    const k = Fp.isOdd(R.y) ? Fn.neg(k0) : k0;
+    const sig = new Uint8Array(64);
+    sig.set(Fp.toBytes(R.x));
+    const e = Fn.create(bytesToNumberBE(taggedHash('BIP0340/challenge', sig.subarray(0, 32), publicKey, message)));
+    sig.set(Fn.toBytes(Fn.create(k + e * d)), 32);
+    if (!verify(sig, message)) throw new Error('sign: the signature does not verify');
+    return sig;
+  }
+
+  return { publicKey, sign };
 }
 
 /**

@@ -1,7 +1,7 @@
 // Building, hashing and signing sends: native subnetwork, version 0, every input SigHashAll,
 // every output pay-to-x-only-key. Amounts are BigInt throughout.
-import { blake2b, schnorr } from './crypto-bundle.mjs';
-import { decodeAddress, hex, unhex, xonly } from './address.js';
+import { blake2b, schnorrSigner } from './crypto-bundle.mjs';
+import { decodeAddress, hex, unhex } from './address.js';
 import { exactInt } from './exact-json.js';
 
 export const FEE_DRIB = 20000n;
@@ -67,13 +67,15 @@ export function sighash(tx, i, shared = sighashShared(tx)) {
 
 /**
  * BIP340 signature of a 32-byte signature hash with fresh auxiliary randomness, as the
- * 66-byte signature script. schnorr.sign verifies every signature against the signer's own
- * public key before returning it (the last step of BIP340 signing) and throws when it fails,
- * so a bad signature never leaves here.
+ * 66-byte signature script. `signer` (schnorrSigner of the owner's key) verifies every
+ * signature against its own public key and throws when it fails, so a bad one never leaves here.
  */
-export function signInput(hash, priv) {
-  const sig = schnorr.sign(hash, priv, crypto.getRandomValues(new Uint8Array(32)));
-  return Uint8Array.from([0x41, ...sig, SIGHASH_ALL]);
+export function signInput(hash, signer) {
+  const script = new Uint8Array(66);
+  script[0] = 0x41;
+  script.set(signer.sign(hash, crypto.getRandomValues(new Uint8Array(32))), 1);
+  script[65] = SIGHASH_ALL;
+  return script;
 }
 
 const entriesOf = (m) => (m instanceof Map ? [...m] : Object.entries(m));
@@ -113,16 +115,21 @@ export function buildSendTxHD(keyByAddr, changeAddr, recipient, amount, fee, coi
   amount = exactInt(amount);
   fee = exactInt(fee);
   const keys = new Map(entriesOf(keyByAddr));
-  const keyOf = (addr) => {
-    const key = keys.get(addr);
-    if (!key) throw new Error('No key for ' + addr);
-    return key;
+  // The coins come from few addresses: each key's setup is done once, not once per input.
+  const signers = new Map();
+  const signerOf = (addr) => {
+    if (!signers.has(addr)) {
+      const key = keys.get(addr);
+      if (!key) throw new Error('No key for ' + addr);
+      signers.set(addr, schnorrSigner(key));
+    }
+    return signers.get(addr);
   };
   const { picked, sum } = selectCoins(coinsByAddr, amount + fee, exactInt(daaScore));
   const change = sum - amount - fee;
 
   const outputs = [{ amount, script: p2pk(to.payload) }];
-  if (change > DUST_CHANGE) outputs.push({ amount: change, script: p2pk(xonly(keyOf(changeAddr))) });
+  if (change > DUST_CHANGE) outputs.push({ amount: change, script: p2pk(signerOf(changeAddr).publicKey) });
   const inputs = picked.map(({ owner, coin, amount: value }) => {
     const spk = coin.utxoEntry.scriptPublicKey;
     const txid = unhex(coin.outpoint.transactionId);
@@ -132,7 +139,7 @@ export function buildSendTxHD(keyByAddr, changeAddr, recipient, amount, fee, coi
 
   const tx = { inputs, outputs };
   const shared = sighashShared(tx);
-  const scripts = inputs.map((input, i) => signInput(sighash(tx, i, shared), keyOf(input.owner)));
+  const scripts = inputs.map((input, i) => signInput(sighash(tx, i, shared), signerOf(input.owner)));
 
   const body = {
     transaction: {

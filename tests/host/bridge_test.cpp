@@ -44,6 +44,9 @@ TEST_F(Bridge, FailureTextsOfNamesAndArguments) {
        "invalid args `auth` for command `local_http`: "},
       {"start_solo_miner", {{"address", "TALVO:qq"}}, "enter a valid talvo: address"},
       {"start_solo_miner", {{"address", "talvoqq"}}, "enter a valid talvo: address"},
+      {"log_tail", json::object(), "command log_tail missing required key role"},
+      {"log_tail", {{"role", 1}}, "invalid args `role` for command `log_tail`: "},
+      {"log_tail", {{"role", "../node"}}, "no log named \"../node\""},
       {"start_pool_miner", {{"engine", "   "}, {"args", json::array()}}, "choose your mining engine (miner .exe)"},
   };
   for (const auto& c : cases) {
@@ -64,6 +67,7 @@ TEST_F(Bridge, AnswersAndTheirJsonTypes) {
   EXPECT_TRUE(call("disk_free_gb", json::object()).value.is_number_float());
   EXPECT_TRUE(call("lan_ip", json::object()).value.is_string());
   EXPECT_EQ(call("public_ip", json::object()).value, "");
+  EXPECT_EQ(call("log_tail", {{"role", "pool"}}).value, "");
   EXPECT_EQ(call("node_status", json::object()).value,
             (json{{"running", false}, {"synced", false}, {"detail", ""}, {"mode", ""}, {"uptimeSecs", 0}}));
   EXPECT_EQ(call("mining_status", json::object()).value,

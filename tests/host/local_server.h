@@ -20,6 +20,7 @@
 #include <map>
 #include <mutex>
 #include <regex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,6 +71,57 @@ struct Response {
 
 using Handler = std::function<void(const Request&, Response&)>;
 
+inline void start_sockets() {
+#ifdef _WIN32
+  static const bool started = [] {
+    WSADATA data;
+    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+  }();
+  (void)started;
+#endif
+}
+
+// A bare TCP port that answers nothing: a client's connection waits in its backlog until looked for.
+class Listener {
+ public:
+  Listener() {
+    start_sockets();
+    socket_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof at;
+    if (!valid(socket_) || bind(socket_, reinterpret_cast<sockaddr*>(&at), size) != 0 || listen(socket_, 16) != 0 ||
+        getsockname(socket_, reinterpret_cast<sockaddr*>(&at), &size) != 0)
+      throw std::runtime_error("cannot open a listener");
+    port_ = ntohs(at.sin_port);
+  }
+  Listener(const Listener&) = delete;
+  Listener& operator=(const Listener&) = delete;
+  ~Listener() { close_socket(socket_); }
+  int port() const { return port_; }
+
+  // Whether any client connected since the last call.
+  bool was_contacted() {
+    bool contacted = false;
+    for (;;) {
+      fd_set ready;
+      FD_ZERO(&ready);
+      FD_SET(socket_, &ready);
+      timeval now{0, 0};
+      if (select(static_cast<int>(socket_) + 1, &ready, nullptr, nullptr, &now) <= 0) return contacted;
+      Socket client = accept(socket_, nullptr, nullptr);
+      if (!valid(client)) return contacted;
+      close_socket(client);
+      contacted = true;
+    }
+  }
+
+ private:
+  Socket socket_{};
+  int port_ = 0;
+};
+
 class LocalServer {
  public:
   LocalServer() = default;
@@ -82,10 +134,7 @@ class LocalServer {
 
   // Call after the routes are set.
   void start() {
-#ifdef _WIN32
-    WSADATA data;
-    WSAStartup(MAKEWORD(2, 2), &data);
-#endif
+    start_sockets();
     listener_ = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;

@@ -38,5 +38,44 @@ TEST(LogTail, ReadsARolesLogUnderTheDataDirectory) {
   EXPECT_EQ(read_log_tail(app, "node", 100), "");
 }
 
+TEST(LogTail, LogForViewingReadsOnlyTheFourRoleLogs) {
+  TempDir dir;
+  auto app = test::app_in(dir.path);
+  for (std::string role : {"node", "miner", "stratum", "pool"}) {
+    auto text = log_for_viewing(app, role);
+    ASSERT_TRUE(text) << role;
+    EXPECT_EQ(*text, "") << "a log not written yet reads as empty";
+  }
+  test::write_file(dir.path / "secret.log", "secret\n");
+  for (std::string role : {"", "Node", "node ", "../secret", "logs/node", "/etc/passwd", "earn"}) {
+    auto text = log_for_viewing(app, role);
+    ASSERT_FALSE(text) << role;
+    EXPECT_EQ(text.error(), "no log named \"" + role + "\" (node, miner, stratum or pool)");
+  }
+}
+
+TEST(LogTail, LogForViewingStartsAtALineAndRepairsBrokenText) {
+  TempDir dir;
+  auto app = test::app_in(dir.path);
+  auto log = dir.path / "data" / "logs" / "miner.log";
+  std::filesystem::create_directories(log.parent_path());
+
+  // Shorter than the budget: whole, broken bytes replaced rather than refused.
+  test::write_file(log, "first\nbad \xFF byte\r\nlast");
+  EXPECT_EQ(*log_for_viewing(app, "miner"), "first\nbad \xEF\xBF\xBD byte\r\nlast");
+
+  // Longer: the budget's first byte is the second byte of the "é" of a long line; that line is
+  // dropped and what follows is whole.
+  std::string partial = "older\n" + std::string(100, 'b') + "\xC3\xA9" + std::string(50, 'c') + "\n";
+  std::string newer = std::string(kLogViewBudget - 63, 'n') + "\nlast line\n";
+  ASSERT_EQ(newer.size(), kLogViewBudget - 52);
+  test::write_file(log, partial + newer);
+  EXPECT_EQ(*log_for_viewing(app, "miner"), newer);
+
+  // One line longer than the budget: nothing to cut at, so its end is shown.
+  test::write_file(log, std::string(kLogViewBudget + 10, 'z'));
+  EXPECT_EQ(*log_for_viewing(app, "miner"), std::string(kLogViewBudget, 'z'));
+}
+
 }  // namespace
 }  // namespace talvo

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 
 #include "procs.h"
@@ -148,15 +149,35 @@ bool has_ended(pid_t pid) {
   return stat.empty() || (state != std::string::npos && stat[state + 2] == 'Z');
 }
 
+// Ends the stand-in host and its child whatever the test's outcome, so a failure leaves no
+// 60-second sleeper behind. The child is held by a pidfd: a reused process id is never hit.
+// (Raw system calls: this C library's pidfd header lacks C++ linkage.)
+struct HostAndChild {
+  std::optional<platform::Child> host;
+  int child_fd = -1;
+  ~HostAndChild() {
+    if (child_fd >= 0) {
+      syscall(SYS_pidfd_send_signal, child_fd, SIGKILL, nullptr, 0);
+      close(child_fd);
+    }
+    if (host) platform::terminate(*host);
+  }
+};
+
 TEST(ParentDeath, ChildrenEndWhenTheHostIsKilled) {
   test::TempDir dir;
   auto out = dir.path / "host.out";
+  HostAndChild run;
   auto host = platform::spawn_logged_to({SPAWN_AND_WAIT, {(dir.path / "data").string(), "/bin/sleep", "60"}, std::nullopt}, out);
   ASSERT_TRUE(host) << host.error();
+  run.host = std::move(*host);
   ASSERT_TRUE(test::wait_until([&] { return test::read_file(out).ends_with("\n"); }, 5s));
   auto child = static_cast<pid_t>(std::stol(test::read_file(out)));
+  run.child_fd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+  ASSERT_GE(run.child_fd, 0) << "child " << child << " already gone";
   EXPECT_FALSE(has_ended(child));
-  platform::terminate(*host);  // SIGKILL: no handler of the host runs
+  platform::terminate(*run.host);  // SIGKILL: no handler of the host runs
+  run.host.reset();             // reaped: its id may already belong to another process
   EXPECT_TRUE(test::wait_until([&] { return has_ended(child); }, 5s)) << "child " << child << " outlived its host";
 }
 

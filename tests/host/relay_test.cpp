@@ -28,6 +28,7 @@ struct Seen {
 class Relay : public testing::Test {
  protected:
   test::LocalServer local;
+  test::Listener listener;
   std::mutex lock;
   Seen seen;
   test::TempDir dir;
@@ -63,6 +64,9 @@ class Relay : public testing::Test {
     local.Get("/silent", silent);
     local.Post("/silent", silent);
     local.Get("/to-file", [](const test::Request&, test::Response& r) { r.set_redirect("file:///etc/hostname"); });
+    local.Get(R"(/to-(ftp|dict))", [this](const test::Request& q, test::Response& r) {
+      r.set_redirect(other_scheme(q.matches[1]));
+    });
     local.Get("/to-echo", [this](const test::Request&, test::Response& r) { r.set_redirect(local.url("/echo")); });
     local.Get("/ip", [](const test::Request&, test::Response& r) { r.set_content(" 203.0.113.7\n", "text/plain"); });
     local.Get("/ip-broken", [](const test::Request&, test::Response& r) {
@@ -70,6 +74,11 @@ class Relay : public testing::Test {
       r.set_content("1.2.3.4", "text/plain");
     });
     local.start();
+  }
+
+  // A URL of another scheme aimed at the listener.
+  std::string other_scheme(const std::string& scheme) const {
+    return scheme + "://127.0.0.1:" + std::to_string(listener.port()) + (scheme == "dict" ? "/d:word" : "/x");
   }
 
   Result<std::string> request(const std::string& method, const std::string& path,
@@ -134,10 +143,17 @@ TEST_F(Relay, BodyCapIsTenMebibytes) {
 }
 
 TEST_F(Relay, OnlyHttpAndHttpsAlsoOnRedirects) {
-  for (auto url : {"file:///etc/hostname", "ftp://127.0.0.1/x", "dict://127.0.0.1:9/"}) {
-    auto refused = local_http(app.limits, "GET", url, "", std::nullopt);
-    EXPECT_FALSE(refused) << url << " gave " << *refused;
+  // Short, so that a relay that did connect gives up soon instead of waiting for a greeting.
+  app.limits.relay_get = 1s;
+  for (std::string scheme : {"ftp", "dict"}) {
+    for (auto url : {other_scheme(scheme), local.url("/to-" + scheme)}) {
+      auto refused = local_http(app.limits, "GET", url, "", std::nullopt);
+      ASSERT_FALSE(refused) << url << " gave " << *refused;
+      EXPECT_NE(refused.error().find("Protocol \"" + scheme + "\""), std::string::npos) << url << ": " << refused.error();
+      EXPECT_FALSE(listener.was_contacted()) << url << " reached the listener";
+    }
   }
+  EXPECT_FALSE(local_http(app.limits, "GET", "file:///etc/hostname", "", std::nullopt));
   EXPECT_FALSE(request("GET", "/to-file"));
   EXPECT_EQ(*request("GET", "/to-echo"), "{\"ok\":true}");
 }

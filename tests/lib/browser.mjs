@@ -1,5 +1,5 @@
 // Headless Chromium (Debian's build, driven by playwright-core) and a static server for the page bundle.
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { copyFileSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { extname, join, normalize, resolve, sep } from 'node:path';
@@ -11,6 +11,21 @@ export const BUILD_DIR = resolve(repo, process.env.TALVO_BUILD_DIR ?? 'build');
 export const DIST_DIR = join(BUILD_DIR, 'page', 'dist');
 /** Screenshots for a reviewer; git-ignored. */
 export const OUT_DIR = join(repo, 'tests', 'out');
+
+/** The explorer the devnet page bundle talks to (its build profile). */
+export const EXPLORER_API = JSON.parse(readFileSync(join(repo, 'profiles', 'devnet.json'), 'utf8')).explorerApi;
+
+/** Answers the page's explorer requests from `origin` (a test ledger) instead of the profile's explorer. */
+export async function routeExplorer(page, origin) {
+  await page.route(`${EXPLORER_API}/**`, async (route) => {
+    const { pathname, search } = new URL(route.request().url());
+    try {
+      route.fulfill({ response: await route.fetch({ url: origin + pathname + search }) });
+    } catch {
+      route.abort('connectionrefused');
+    }
+  });
+}
 
 const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/javascript', '.svg': 'image/svg+xml' };
 
@@ -57,4 +72,26 @@ export async function launchBrowser() {
       rmSync(profile, { recursive: true, force: true });
     },
   };
+}
+
+/**
+ * The devnet page bundle with `profile` members over the devnet profile (for example a stand-in on a free
+ * port), as one self-contained app.js beside the other shipped files. Gives the folder; remove it when done.
+ */
+export async function buildTestPage(profile = {}) {
+  const { build } = await import('esbuild');
+  const dir = mkdtempSync(join(tmpdir(), 'talvo-page-'));
+  for (const file of readdirSync(DIST_DIR)) copyFileSync(join(DIST_DIR, file), join(dir, file));
+  const devnet = JSON.parse(readFileSync(join(repo, 'profiles', 'devnet.json'), 'utf8'));
+  await build({
+    entryPoints: [join(repo, 'page', 'src', 'app.js')],
+    outfile: join(dir, 'app.js'),
+    bundle: true,
+    format: 'esm',
+    target: 'es2022',
+    logLevel: 'warning',
+    allowOverwrite: true,
+    define: { PROFILE: JSON.stringify({ ...devnet, ...profile }), DEVNET: 'true' },
+  });
+  return dir;
 }

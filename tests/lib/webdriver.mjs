@@ -150,6 +150,12 @@ export async function newSession(driver, { binary = HOST_BINARY, args = ['--auto
       const element = await call('POST', `${base}/element`, { using: 'css selector', value: css });
       await call('POST', `${base}/element/${element[ELEMENT]}/click`, {});
     },
+    /** The open yes-or-no question's text; then accepts it (true) or declines it (false). */
+    answerPrompt: async (accept) => {
+      const text = await call('GET', `${base}/alert/text`);
+      await call('POST', `${base}/alert/${accept ? 'accept' : 'dismiss'}`, {});
+      return text;
+    },
     windowHandles: () => call('GET', `${base}/window/handles`),
     closeWindow: () => call('DELETE', `${base}/window`),
     /** Ends the session and waits for the host to end. */

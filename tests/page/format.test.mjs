@@ -1,6 +1,8 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { dribToTvo, fmtHash, short } from '../../page/src/format.js';
+import {
+  dribToTvo, fmtDifficulty, fmtDiskGb, fmtHash, fmtHeight, fmtUptime, plainTvo, short, tvoToDrib,
+} from '../../page/src/format.js';
 
 test('fmtHash scales to the largest unit below 1000 and picks decimals after scaling', () => {
   const cases = [
@@ -50,4 +52,59 @@ test('short keeps head and tail around one ellipsis', () => {
     [[undefined], ''],
   ];
   for (const [args, text] of cases) assert.equal(short(...args), text, `short(${args})`);
+});
+
+test('tvoToDrib reads the leading decimal number exactly, rounding half up at the 8th decimal', () => {
+  const cases = [
+    ['1.5 TVO', 150000000n],
+    ['  2', 200000000n],
+    ['.5', 50000000n],
+    ['+3.', 300000000n],
+    ['0.000000015', 2n], // 1.5 drib: a double reads 1.4999999999999998
+    ['0.000000014999', 1n],
+    ['0.000000004', 0n], // rounds to nothing: the caller refuses it
+    ['1e-8', 1n],
+    ['2.5E3x', 250000000000n],
+    ['92233720368.54775807', 9223372036854775807n], // all digits, far past a double's 2^53
+    ['1.23456789999', 123456790n],
+    ['-1', -100000000n],
+    ['0', 0n],
+    ['abc', null],
+    ['', null],
+    ['.', null],
+    ['e5', null],
+  ];
+  for (const [text, drib] of cases) assert.equal(tvoToDrib(text), drib, JSON.stringify(text));
+});
+
+test('plainTvo writes exact plain decimals that read back to the same drib', () => {
+  const cases = [[0n, '0'], [50n, '0.0000005'], [150000000n, '1.5'], [123456789012n, '1234.56789012'], [9007199254740993n, '90071992.54740993']];
+  for (const [drib, text] of cases) {
+    assert.equal(plainTvo(drib), text);
+    assert.equal(tvoToDrib(text), drib);
+  }
+});
+
+test('fmtUptime: seconds, then minutes, then hours and minutes without a day unit', () => {
+  const cases = [
+    [0, '0s'], [59, '59s'], [59.9, '59s'], [60, '1m'], [3599, '59m'], [3600, '1h 0m'], [90061, '25h 1m'],
+    [undefined, '0s'], [null, '0s'],
+  ];
+  for (const [secs, text] of cases) assert.equal(fmtUptime(secs), text, `fmtUptime(${secs})`);
+});
+
+test('network figures in en-US: difficulty to three decimals, height grouped or "-", disk in whole GB', () => {
+  const cases = [
+    [fmtDifficulty, 1_000_000, '1,000,000'],
+    [fmtDifficulty, 1234.5678, '1,234.568'],
+    [fmtDifficulty, 0.5, '0.5'],
+    [fmtHeight, 48_210_000, '48,210,000'],
+    [fmtHeight, 0, '0'],
+    [fmtHeight, null, '-'],
+    [fmtDiskGb, 1234.6, '1,235 GB'],
+    [fmtDiskGb, 549.6, '550 GB'],
+    [fmtDiskGb, 0, 'unknown'],
+    [fmtDiskGb, -1, 'unknown'],
+  ];
+  for (const [fmt, value, text] of cases) assert.equal(fmt(value, 'en-US'), text, `${fmt.name}(${value})`);
 });

@@ -1,6 +1,7 @@
 // The encrypted keystore (in-memory storage in place of the page's localStorage) and password strength.
 import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import * as w from '../../page/wallet/wallet.js';
 
 const store = new Map();
@@ -34,6 +35,17 @@ test('key record: 48-byte ct; an unknown type opens as a raw key', async () => {
   assert.deepEqual(await w.loadKeystore('pw123456'), { type: 'key', key });
   await w.saveKeystore('other', key, 'talvo:k', 'pw123456');
   assert.deepEqual(await w.loadKeystore('pw123456'), { type: 'key', key });
+});
+
+// Records made outside the wallet: saved records must keep opening, and only at 210000 rounds.
+const FIXED = JSON.parse(readFileSync(new URL('../fixtures/keystore-records.json', import.meta.url), 'utf8'));
+
+test('a fixed 210000-round record opens; the same record at any other round count does not', async () => {
+  for (const { rounds, record: rec } of FIXED.records) {
+    store.set(w.KEYSTORE_KEY, JSON.stringify(rec));
+    if (rounds === 210000) assert.deepEqual(await w.loadKeystore(FIXED.password), { type: 'hd', phrase: FIXED.phrase });
+    else await assert.rejects(w.loadKeystore(FIXED.password), `${rounds} rounds`);
+  }
 });
 
 test('missing, empty or damaged records', async () => {

@@ -3,9 +3,11 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import {
-  HDKey, blake2b, entropyToMnemonic, legacyChild, masterNode, mnemonicToSeedSync, schnorr, validateMnemonic, wordlist,
+  HDKey, blake2b, entropyToMnemonic, legacyChild, masterNode, mnemonicToSeedSync, schnorr, schnorrSigner, validateMnemonic, wordlist,
 } from '../../page/wallet/crypto-bundle.mjs';
-import { encodeAddress, decodeAddress, hex, unhex, signInput, sighash } from '../../page/wallet/wallet.js';
+import {
+  encodeAddress, decodeAddress, hex, unhex, signInput, sighash, deriveRangeLegacy, deriveLegacyPriv,
+} from '../../page/wallet/wallet.js';
 
 test('BIP39 reference vectors (passphrase "TREZOR")', () => {
   const vectors = [
@@ -57,16 +59,31 @@ test('legacy step equals BIP32 on hardened steps and differs on a non-hardened o
   assert.notEqual(hex(legacyChild(h0, 1).key), hex(want("m/0'/1").privateKey));
 });
 
+// Keys and addresses of a public test phrase on the legacy path, taken once from the devnet's
+// native key tool: they pin every level of m/44'/972/0'/chain'/index', the unhardened 972 above all.
+const legacyVectors = JSON.parse(readFileSync(new URL('../fixtures/legacy-derivation.json', import.meta.url), 'utf8'));
+
+test('legacy scheme: fixed keys and addresses on both chains', () => {
+  const seed = mnemonicToSeedSync(legacyVectors.phrase);
+  for (const { chain, index, priv, addr } of legacyVectors.keys) {
+    const where = `chain ${chain} index ${index}`;
+    const [entry] = deriveRangeLegacy(legacyVectors.phrase, chain, index, 1);
+    assert.deepEqual([hex(entry.priv), entry.addr], [priv, addr], where);
+    assert.equal(hex(deriveLegacyPriv(seed, chain, index)), priv, where);
+  }
+});
+
 const bip340 = readFileSync(new URL('../fixtures/bip340-vectors.csv', import.meta.url), 'utf8')
   .trim().split('\n').slice(1).map((line) => {
     const [index, sk, pk, aux, msg, sig, ok] = line.split(',');
     return { index, sk, pk, aux, msg, sig, ok: ok === 'TRUE' };
   });
 
-test('BIP340 signing vectors', () => {
+test('BIP340 signing vectors, through the wallet per-key signer', () => {
   for (const v of bip340.filter((x) => x.sk)) {
-    assert.equal(hex(schnorr.getPublicKey(unhex(v.sk))), v.pk.toLowerCase(), `#${v.index}`);
-    assert.equal(hex(schnorr.sign(unhex(v.msg), unhex(v.sk), unhex(v.aux))), v.sig.toLowerCase(), `#${v.index}`);
+    const signer = schnorrSigner(unhex(v.sk));
+    assert.equal(hex(signer.publicKey), v.pk.toLowerCase(), `#${v.index}`);
+    assert.equal(hex(signer.sign(unhex(v.msg), unhex(v.aux))), v.sig.toLowerCase(), `#${v.index}`);
   }
 });
 
@@ -84,8 +101,9 @@ test('BIP340 verification vectors', () => {
 
 test('signInput: script wraps a fresh, verifying signature with hash type 1', () => {
   const v = bip340[1];
-  const a = signInput(unhex(v.msg), unhex(v.sk));
-  const b = signInput(unhex(v.msg), unhex(v.sk));
+  const signer = schnorrSigner(unhex(v.sk));
+  const a = signInput(unhex(v.msg), signer);
+  const b = signInput(unhex(v.msg), signer);
   assert.equal(a.length, 66);
   assert.equal(a[0], 0x41);
   assert.equal(a[65], 0x01);

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <winhttp.h>
 
+#include <cctype>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -34,7 +35,29 @@ std::string failure_text(const std::string& url, DWORD code) {
 
 using R = Result<HttpResponse>;
 
-R perform(const HttpRequest& request, Clock::time_point deadline) {
+// The scheme of an absolute URL in lower case ("" when there is none).
+std::string scheme_of(const std::string& url) {
+  auto colon = url.find("://");
+  if (colon == std::string::npos) return {};
+  std::string scheme = url.substr(0, colon);
+  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return scheme;
+}
+
+// `location` of a redirect read against the URL that answered it.
+std::string resolve_location(const std::string& base, const std::string& location) {
+  if (location.find("://") != std::string::npos) return location;
+  auto authority_end = base.find('/', base.find("://") + 3);
+  std::string origin = base.substr(0, authority_end);
+  if (location.starts_with("//")) return scheme_of(base) + ":" + location;
+  if (location.starts_with("/")) return origin + location;
+  std::string path = authority_end == std::string::npos ? "/" : base.substr(authority_end);
+  path = path.substr(0, path.find_first_of("?#"));
+  return origin + path.substr(0, path.rfind('/') + 1) + location;
+}
+
+// One request without following redirects; a redirect's target goes to `location`.
+R send_once(const HttpRequest& request, Clock::time_point deadline, std::string& location) {
   auto fail = [&](DWORD code) { return R::failure(failure_text(request.url, code)); };
   // Every blocking step may take only what is left of the whole request's time.
   auto limit_next_step = [&](HINTERNET handle) {
@@ -66,9 +89,9 @@ R perform(const HttpRequest& request, Clock::time_point deadline) {
                                    WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
                                    parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0));
   if (!http.h) return fail(GetLastError());
-  // Redirects are followed (never from https to http), at most ten.
-  DWORD max_redirects = 10;
-  WinHttpSetOption(http.h, WINHTTP_OPTION_MAX_HTTP_AUTOMATIC_REDIRECTS, &max_redirects, sizeof max_redirects);
+  // Redirects are followed by perform, which checks their scheme first.
+  DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
+  WinHttpSetOption(http.h, WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof policy);
 
   std::string header_text;
   for (const auto& header : request.headers) header_text += header + "\r\n";
@@ -94,9 +117,18 @@ R perform(const HttpRequest& request, Clock::time_point deadline) {
     return fail(GetLastError());
   response.status = static_cast<long>(status);
   if (status >= 400) return response;  // a failure's body is never returned: do not read it
-  // WinHTTP hands back a redirect it would not follow (to another scheme, say) as the answer.
-  if (status >= 300 && status < 400)
-    return R::failure(request.url + ": redirect not followed (status " + std::to_string(status) + ")");
+  if (status == 301 || status == 302 || status == 303 || status == 307 || status == 308) {
+    DWORD size = 0;
+    WinHttpQueryHeaders(http.h, WINHTTP_QUERY_LOCATION, WINHTTP_HEADER_NAME_BY_INDEX, nullptr, &size,
+                        WINHTTP_NO_HEADER_INDEX);
+    std::wstring target(size / sizeof(wchar_t), L'\0');
+    if (size && WinHttpQueryHeaders(http.h, WINHTTP_QUERY_LOCATION, WINHTTP_HEADER_NAME_BY_INDEX, target.data(),
+                                    &size, WINHTTP_NO_HEADER_INDEX)) {
+      target.resize(size / sizeof(wchar_t));
+      location = utf8_from_wide(target);
+      return response;
+    }
+  }
 
   for (;;) {
     if (!limit_next_step(http.h)) return fail(ERROR_WINHTTP_TIMEOUT);
@@ -112,6 +144,26 @@ R perform(const HttpRequest& request, Clock::time_point deadline) {
     response.body.resize(at + read);
   }
   return response;
+}
+
+// Follows up to ten redirects, to http and https only; like curl, a 301, 302 or 303 turns a POST
+// into a GET.
+R perform(HttpRequest request, Clock::time_point deadline) {
+  for (int hop = 0;; ++hop) {
+    auto scheme = scheme_of(request.url);
+    if (scheme != "http" && scheme != "https")
+      return R::failure(request.url + ": Protocol \"" + scheme + "\" not supported");
+    std::string location;
+    R response = send_once(request, deadline, location);
+    if (!response || location.empty()) return response;
+    if (hop == 10) return R::failure(request.url + ": too many redirects");
+    if (response->status != 307 && response->status != 308) {
+      request.post = false;
+      request.body.clear();
+      std::erase_if(request.headers, [](const std::string& h) { return h.starts_with("Content-Type:"); });
+    }
+    request.url = resolve_location(request.url, location);
+  }
 }
 
 }  // namespace

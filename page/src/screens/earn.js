@@ -1,28 +1,86 @@
-// The Earn screen: the AI-mining switch and its stored state.
-import { requireWallet } from '../account.js';
+// The Earn screen: the runner settings, model detection and the worker's switch and figures.
+// Everything a runner or the coordinator sends is written as plain text.
+import { ACCT, requireWallet } from '../account.js';
 import { $ } from '../dom.js';
+import { createEarnWorker } from '../earn-worker.js';
+import { hget, hpost } from '../local-http.js';
+import { answerTask, detectModel, runnerEntry } from '../runners.js';
 import { EARN_KEY } from '../storage-keys.js';
 
-export function setEarn(on) {
-  const box = $('earn-toggle');
-  box.checked = on;
-  if (on && !requireWallet()) {
-    box.checked = false;
-    localStorage.setItem(EARN_KEY, '0');
-    return;
-  }
-  if (!on) {
-    localStorage.setItem(EARN_KEY, '0');
-    $('earn-state').textContent = 'Off.';
-  }
+const COORD = typeof PROFILE !== 'undefined' ? PROFILE.coordinatorApi : '';
+
+/** The model in use: set only by detection, null until one is found. */
+let earnModel = null;
+
+/** The runner entry, base URL and key, read afresh from the fields at every use. */
+export function earnRunner() {
+  const entry = runnerEntry($('earn-runner').value);
+  return { entry, base: $('earn-base').value.trim() || entry.base, key: $('earn-key').value.trim() };
 }
+
+export async function earnDetectModel() {
+  earnModel = await detectModel({ ...earnRunner(), typedName: $('earn-modelname').value.trim() }, hget);
+  $('earn-model').textContent = earnModel ?? 'none detected';
+  return earnModel;
+}
+
+export const earnRunModel = (task) => answerTask(task, { ...earnRunner(), model: earnModel }, hpost);
+
+/** Coordinator requests go straight from the page; the body is read whatever the status. */
+async function coordJson(url, init) {
+  const res = await fetch(url, init);
+  return JSON.parse(await res.text());
+}
+
+const text = (id, value) => {
+  $(id).textContent = value;
+};
+
+const worker = createEarnWorker({
+  coord: COORD,
+  getJson: (url) => coordJson(url),
+  postJson: (url, obj) =>
+    coordJson(url, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(obj) }),
+  detectModel: earnDetectModel,
+  model: () => earnModel,
+  runModel: earnRunModel,
+  account: () => ACCT,
+  requireWallet,
+  storeSwitch: (value) => localStorage.setItem(EARN_KEY, value),
+  view: {
+    toggle: (on) => {
+      $('earn-toggle').checked = on;
+    },
+    state: (value) => text('earn-state', value),
+    earned: (value) => text('earn-tvo', value),
+    verified: (value) => {
+      text('earn-tasks', value);
+      text('earn-verified', `${value} verified`);
+    },
+    health: ({ coord, workers, addr, worker: connected }) => {
+      text('earn-coord', coord);
+      text('earn-workers', workers);
+      text('earn-addr', addr);
+      text('earn-worker', connected);
+    },
+  },
+});
+
+export const setEarn = worker.setEarn;
 
 export function bind() {
   $('earn-toggle').addEventListener('change', (e) => setEarn(e.target.checked));
+  $('earn-runner').addEventListener('change', () => {
+    $('earn-base').value = ''; // the new dialect's default base URL applies
+    earnDetectModel();
+  });
+  for (const id of ['earn-base', 'earn-modelname']) $(id).addEventListener('change', earnDetectModel);
 }
 
-/** Detects the local model and reads the coordinator's health once; they arrive with the worker. */
-export function show() {}
+export function show() {
+  earnDetectModel();
+  worker.health();
+}
 
 /** A switch left on at the last run is tried again; with no wallet open yet this ends switched off. */
 export function restoreEarnSwitch() {

@@ -1,24 +1,271 @@
-// The mining screen: solo and pool views, the node sync state and the stored pool settings.
-import { $ } from '../dom.js';
-import { startSyncPoll } from '../node-sync.js';
+// The mining screen: solo and pool views, the miners' start and stop, the mining status poll with
+// its hash rate history, and the stored pool settings.
+import { ACCT, requireWallet } from '../account.js';
+import { invoke, isDesktop } from '../bridge.js';
+import { timeChart } from '../chart.js';
+import { $, setDot, toast } from '../dom.js';
+import { fmtHash, parseHashRate } from '../format.js';
+import { logNotice } from '../log-view.js';
+import { nodeEnsure, onNodeStatus, startSyncPoll } from '../node-sync.js';
+import { makePoll } from '../poll.js';
 import { POOL_KEY } from '../storage-keys.js';
+
+const MINE_POLL_MS = 4000;
+const STRATUM_PORT = 5555; // fixed in the bridge configuration the host writes
+const HISTORY_MS = 30 * 60 * 1000;
+const ADDRESS_PREFIX = 'talvo:';
+const DEFAULT_WORKER = 'rig1';
+const DEFAULT_PASS = 'x';
+
+let chart; // hash rate history, made by bind()
+let notices; // per role: the card notice that offers the role's log
+
+const errorText = (e) => (typeof e === 'string' ? e : e?.message ?? String(e));
+
+/** The argument list for a pool engine; any engine not named below takes the custom text, its
+ *  placeholders filled in and split at white space (no quoting). */
+export function poolArgs(engine, { url, wallet, worker, pass }, custom = '') {
+  const user = `${wallet}.${worker}`;
+  switch (engine) {
+    case 'lolminer':
+      return ['--algo', 'TALVO', '--pool', url, '--user', user, '--pass', pass];
+    case 'bzminer':
+      return ['-a', 'talvo', '-p', url, '-w', user];
+    case 'srbminer':
+      return ['--algorithm', 'talvo', '--pool', url, '--wallet', user, '--password', pass];
+    default:
+      // Replacer functions: a "$&" in a password is text, not a replacement pattern.
+      return custom
+        .trim()
+        .replaceAll('{url}', () => url)
+        .replaceAll('{user}', () => user)
+        .replaceAll('{pass}', () => pass)
+        .split(/\s+/)
+        .filter(Boolean);
+  }
+}
+
+/** The pool settings from the form, defaults applied; members in their stored order. */
+export function poolCfg() {
+  const field = (id) => $(id).value.trim();
+  return {
+    url: field('p-url'),
+    wallet: field('p-wallet') || ACCT?.primaryAddr || '',
+    worker: field('p-worker') || DEFAULT_WORKER,
+    pass: field('p-pass') || DEFAULT_PASS,
+  };
+}
 
 export function setMineMode(mode) {
   for (const m of ['solo', 'pool']) {
     $(`m-${m}`).hidden = m !== mode;
     $(`mode-${m}`).classList.toggle('on', m === mode);
   }
+  if (mode === 'solo') chart?.draw(); // a hidden canvas has no size to draw at
+}
+
+// Children this page started and has not stopped, so that one found stopped can be reported.
+const expected = new Set();
+
+function started(role) {
+  expected.add(role);
+  notices[role].clear();
+}
+
+function failedToStart(role, text) {
+  expected.delete(role);
+  notices[role].report(text);
+}
+
+const STOPPED_TEXT = {
+  miner: 'The miner stopped.',
+  pool: 'The engine stopped.',
+  stratum: 'The stratum server stopped.',
+};
+
+const minePoll = makePoll(async () => {
+  let st;
+  try {
+    st = await invoke('mining_status', {});
+  } catch {
+    return; // the figures keep their last values
+  }
+  $('m-hashrate').textContent = st.hashrate || '0 H/s';
+  $('m-workers').textContent = String(st.workers ?? 0);
+  $('m-blocks').textContent = String(st.blocks ?? 0);
+  const active = st.miner === true || st.stratum === true;
+  $('d-mining').textContent = active ? 'Active' : 'Off';
+  setDot('d-mine-dot', active ? 'g' : 'r');
+  $('d-mine-detail').textContent = active ? st.hashrate || 'running' : 'Solo or pool. kHeavyHash.';
+  chart.add(active ? parseHashRate(st.hashrate) ?? NaN : 0);
+
+  const running = { miner: st.miner === true, pool: st.miner === true, stratum: st.stratum === true };
+  for (const role of [...expected]) {
+    if (running[role]) continue;
+    expected.delete(role);
+    notices[role].report(STOPPED_TEXT[role]);
+  }
+}, MINE_POLL_MS);
+
+/** Mining status poll: (re)starts the 4 s poll with a tick at once; nothing in browser mode. */
+export function pollMine() {
+  if (isDesktop) minePoll.start();
+}
+
+async function soloStartGpu() {
+  if (!isDesktop) return toast('Solo mining needs the desktop app.', 'err');
+  if (!requireWallet()) return;
+  const address = $('m-solo-addr').value.trim() || ACCT.primaryAddr;
+  if (!address?.startsWith(ADDRESS_PREFIX)) return toast('Enter your TALVO address to mine to.', 'err');
+  await nodeEnsure();
+  try {
+    await invoke('start_solo_miner', { address });
+  } catch (e) {
+    toast(`Miner error: ${errorText(e)}`, 'err');
+    failedToStart('miner', 'The miner did not start.');
+    return;
+  }
+  toast('Solo mining started. It begins once the node is synced.');
+  started('miner');
+  pollMine();
+}
+
+async function stopRole(command, role, message, after) {
+  if (!isDesktop) return;
+  try {
+    await invoke(command, {});
+  } catch (e) {
+    toast(errorText(e), 'err');
+    return;
+  }
+  expected.delete(role);
+  notices[role].clear();
+  after?.();
+  toast(message);
+}
+
+const soloStop = () => stopRole('stop_miner', 'miner', 'Miner stopped.');
+const stratumStop = () => stopRole('stop_stratum', 'stratum', 'Stratum stopped.', () => ($('m-stratum-box').hidden = true));
+const poolStop = () => stopRole('stop_pool_miner', 'pool', 'Engine stopped.');
+
+async function stratumStart() {
+  if (!isDesktop) return toast('The ASIC stratum server needs the desktop app.', 'err');
+  if (!requireWallet()) return;
+  await nodeEnsure();
+  let lan;
+  try {
+    await invoke('start_stratum', {});
+    lan = await invoke('lan_ip', {});
+  } catch (e) {
+    toast(`Stratum error: ${errorText(e)}`, 'err');
+    failedToStart('stratum', 'The stratum server did not start.');
+    return;
+  }
+  $('m-stratum-url').textContent = `stratum+tcp://${lan}:${STRATUM_PORT}`;
+  $('m-stratum-box').hidden = false;
+  toast('ASIC stratum running. Point your rigs at it once synced.');
+  started('stratum');
+  pollMine();
+}
+
+/** Copies the endpoint; the success toast waits for the clipboard, which may refuse. */
+async function copyEndpoint() {
+  try {
+    await navigator.clipboard.writeText($('m-stratum-url').textContent);
+  } catch {
+    toast('Could not copy the endpoint. Select it and copy it by hand.', 'err');
+    return;
+  }
+  toast('Endpoint copied.');
+}
+
+function kvRow(label, value) {
+  const row = document.createElement('div');
+  row.className = 'kv';
+  const key = document.createElement('span');
+  key.textContent = label;
+  const val = document.createElement('span');
+  val.className = 'mono';
+  val.textContent = value;
+  row.append(key, val);
+  return row;
+}
+
+function poolShow() {
+  const cfg = poolCfg();
+  if (!cfg.url) return toast('Enter the pool stratum URL.', 'err');
+  if (!cfg.wallet.startsWith(ADDRESS_PREFIX)) return toast('Enter your TALVO payout address.', 'err');
+  localStorage.setItem(POOL_KEY, JSON.stringify(cfg));
+  const title = document.createElement('div');
+  title.className = 'k';
+  title.textContent = 'Paste these into your ASIC (or GPU miner)';
+  $('p-summary').replaceChildren(
+    title,
+    kvRow('URL', cfg.url),
+    kvRow('Worker / user', `${cfg.wallet}.${cfg.worker}`),
+    kvRow('Password', cfg.pass),
+  );
+  $('p-summary').hidden = false;
+  toast('Settings ready.');
+}
+
+async function poolStart() {
+  if (!isDesktop) return toast('Running an engine needs the desktop app.', 'err');
+  if (!requireWallet()) return;
+  const cfg = poolCfg();
+  if (!cfg.url || !cfg.wallet.startsWith(ADDRESS_PREFIX)) return toast('Enter the pool URL and your TALVO address.', 'err');
+  const engine = $('p-engine').value;
+  const path = $('p-enginepath').value.trim();
+  if (!path) return toast('Enter the path to your miner executable.', 'err');
+  localStorage.setItem(POOL_KEY, JSON.stringify(cfg));
+  try {
+    await invoke('start_pool_miner', { engine: path, args: poolArgs(engine, cfg, $('p-customargs').value) });
+  } catch (e) {
+    toast(`Engine error: ${errorText(e)}`, 'err');
+    failedToStart('pool', 'The engine did not start.');
+    return;
+  }
+  toast('Engine started.');
+  started('pool');
+  pollMine();
+}
+
+/** The node card offers the node's log when a node that ran is found stopped. */
+function watchNode(nodeNotice) {
+  let wasRunning = false;
+  onNodeStatus((status) => {
+    if (!status) return; // no answer says nothing about the node
+    if (status.running) nodeNotice.clear();
+    else if (wasRunning) nodeNotice.report('The node stopped.');
+    wasRunning = status.running === true;
+  });
 }
 
 export function bind() {
+  chart = timeChart($('m-chart'), { spanMs: HISTORY_MS, format: fmtHash, label: 'Hashrate' });
+  notices = {
+    miner: logNotice($('m-gpu-log'), 'miner'),
+    stratum: logNotice($('m-asic-log'), 'stratum'),
+    pool: logNotice($('p-engine-log'), 'pool'),
+  };
+  watchNode(logNotice($('m-node-log'), 'node'));
   $('mode-solo').addEventListener('click', () => setMineMode('solo'));
   $('mode-pool').addEventListener('click', () => setMineMode('pool'));
+  $('m-gpu-start').addEventListener('click', soloStartGpu);
+  $('m-gpu-stop').addEventListener('click', soloStop);
+  $('m-asic-start').addEventListener('click', stratumStart);
+  $('m-asic-stop').addEventListener('click', stratumStop);
+  $('m-stratum-copy').addEventListener('click', copyEndpoint);
+  $('p-save').addEventListener('click', poolShow);
+  $('p-start').addEventListener('click', poolStart);
+  $('p-stop').addEventListener('click', poolStop);
   $('p-engine').addEventListener('change', () => {
     $('p-customwrap').hidden = $('p-engine').value !== 'custom';
   });
 }
 
 export function show() {
+  chart.draw();
   startSyncPoll();
   pollMine();
 }
@@ -34,6 +281,3 @@ export function restorePoolCfg() {
   if (typeof cfg?.url === 'string') $('p-url').value = cfg.url;
   if (typeof cfg?.worker === 'string') $('p-worker').value = cfg.worker;
 }
-
-/** Mining status poll; arrives with the mining status command. */
-function pollMine() {}

@@ -1,6 +1,181 @@
-// The network node screen.
+// The network node screen: the node type, start and stop of the public node, and the node, peer
+// and reachability polls that also keep the dashboard's network node card current.
+import { invoke, isDesktop } from '../bridge.js';
+import { timeChart } from '../chart.js';
+import { $, setDot, toast } from '../dom.js';
+import { fmtDiskGb } from '../format.js';
+import { logNotice } from '../log-view.js';
+import { nodeView, reachVerdict } from '../node-view.js';
+import { makePoll } from '../poll.js';
+import { showSyncProgress } from '../sync-progress.js';
 
-export function bind() {}
+const NODE_TICK_MS = 4000;
+const PEER_TICK_MS = 15000;
+/** Pause between stopping a node of another mode and starting the wanted one: the old node frees its ports. */
+const MODE_SWITCH_PAUSE_MS = 900;
+const ARCHIVAL_MIN_GB = 600;
+const PEER_HISTORY_MS = 30 * 60 * 1000;
 
-/** Starts the node and peer polls of this screen; they arrive with the node screen. */
-export function show() {}
+let nnMode = 'pruned';
+let nnDiskGb; // last free-space reading in GB, absent until the first one
+let peerChart;
+let nodeNotice;
+// Whether the node should be running as far as this screen knows: seen running by a tick or just
+// started here. A tick that then finds it stopped shows the log; our own stops clear it, and
+// stopCount tells a tick that a stop happened while it waited on the host.
+let nodeExpected = false;
+let stopCount = 0;
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+export function nnSetMode(mode) {
+  nnMode = mode;
+  for (const m of ['pruned', 'archival']) {
+    $(`nn-seg-${m}`).classList.toggle('on', m === mode);
+    $(`nn-desc-${m}`).hidden = m !== mode;
+  }
+  if (mode === 'archival') nnCheckDisk();
+}
+
+export async function nnCheckDisk() {
+  if (!isDesktop) return;
+  try {
+    nnDiskGb = Number(await invoke('disk_free_gb', {}));
+    $('nn-disk').textContent = fmtDiskGb(nnDiskGb);
+  } catch {
+    // the warning keeps its last text
+  }
+}
+
+/** node_status, or null when the call fails (read as a stopped node). */
+async function nodeStatus() {
+  try {
+    return await invoke('node_status', {});
+  } catch {
+    return null;
+  }
+}
+
+export async function nnStart() {
+  if (!isDesktop) {
+    toast('Running a node needs the desktop app.', 'err');
+    return;
+  }
+  const archival = nnMode === 'archival';
+  const gb = nnDiskGb ?? 0;
+  if (archival && gb > 0 && gb < ARCHIVAL_MIN_GB) {
+    const question = `Archival needs about 600 GB free and this drive has about ${Math.round(gb)} GB. Start anyway?`;
+    if (!confirm(question)) return;
+  }
+  nodeNotice.clear();
+  const wanted = archival ? 'public-archival' : 'public-pruned';
+  try {
+    const status = await nodeStatus();
+    if (status?.running === true && status.mode !== wanted) {
+      await stopNode();
+      await sleep(MODE_SWITCH_PAUSE_MS);
+    }
+    await invoke('start_network_node', { archival });
+  } catch (err) {
+    toast(`Node error: ${err}`, 'err');
+    nodeNotice.report('The node did not start.');
+    return;
+  }
+  nodeExpected = true;
+  toast(archival ? 'Archival node starting. The full sync will take a while.' : 'Public node starting.');
+  nnPollStart();
+}
+
+export async function nnStop() {
+  if (!isDesktop) return;
+  try {
+    await stopNode();
+  } catch (err) {
+    toast(String(err), 'err');
+    return;
+  }
+  toast('Node stopped.');
+  nodeNotice.clear();
+  nodePoll.tickNow();
+}
+
+async function stopNode() {
+  stopCount += 1;
+  nodeExpected = false;
+  try {
+    await invoke('stop_node', {});
+  } finally {
+    stopCount += 1;
+    nodeExpected = false;
+  }
+}
+
+/** One node tick: the screen, the dashboard's network node card and the sync bar. */
+export async function nnTick() {
+  if (!isDesktop) return;
+  const stopsBefore = stopCount;
+  const status = await nodeStatus();
+  const view = nodeView(status);
+  $('nn-state').textContent = view.state;
+  setDot('nn-dot', view.dot);
+  $('nn-uptime').textContent = view.uptime;
+  $('nn-detail').textContent = view.detail;
+  $('nn-mode').textContent = view.mode;
+  const dash = $('d-nn');
+  if (dash) dash.textContent = view.dash;
+  setDot('d-nn-dot', view.dashDot);
+  showSyncProgress('nn-sync-bar', status);
+  if (stopCount !== stopsBefore) return; // a stop overtook this answer
+  const running = status?.running === true;
+  // A node that ended on its own left its reason in the node log.
+  if (nodeExpected && !running) nodeNotice.report('The node stopped.');
+  if (running) nodeNotice.clear();
+  nodeExpected = running;
+}
+
+export async function nnPeersTick() {
+  if (!isDesktop) return;
+  try {
+    const peers = await invoke('node_peers', {});
+    $('nn-peers').textContent = String(peers);
+    peerChart.add(Number(peers));
+  } catch {
+    $('nn-peers').textContent = '-'; // and no sample: a gap in the chart
+  }
+}
+
+export async function nnReach() {
+  if (!isDesktop) return;
+  try {
+    const lanIp = await invoke('lan_ip', {});
+    const publicIp = await invoke('public_ip', {});
+    $('nn-reach').textContent = reachVerdict(lanIp, publicIp);
+  } catch {
+    // the verdict keeps its text
+  }
+}
+
+const nodePoll = makePoll(nnTick, NODE_TICK_MS);
+const peerPoll = makePoll(nnPeersTick, PEER_TICK_MS);
+
+/** (Re)starts the node and peer polls with an immediate tick each, and probes reachability once. */
+export function nnPollStart() {
+  if (!isDesktop) return;
+  nodePoll.start();
+  peerPoll.start();
+  nnReach();
+}
+
+export function bind() {
+  peerChart = timeChart($('nn-peer-chart'), { spanMs: PEER_HISTORY_MS, label: 'Peers' });
+  nodeNotice = logNotice($('nn-node-log'), 'node');
+  $('nn-seg-pruned').addEventListener('click', () => nnSetMode('pruned'));
+  $('nn-seg-archival').addEventListener('click', () => nnSetMode('archival'));
+  $('nn-start').addEventListener('click', nnStart);
+  $('nn-stop').addEventListener('click', nnStop);
+}
+
+export function show() {
+  peerChart.draw(); // drawn at its size now that the screen is visible
+  nnPollStart();
+}

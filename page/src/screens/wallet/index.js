@@ -1,25 +1,17 @@
-// The wallet screen: which of its three blocks shows, and its plain view controls.
-import { ACCT } from '../../account.js';
-import { $ } from '../../dom.js';
-import { KEYSTORE_KEY } from '../../storage-keys.js';
+// The wallet screen: its three states and flows (flows.js) on top of the account scan (scan.js),
+// and the open view's receive, send and history cards.
+import { bindFlows } from './flows.js';
+import { bindHistory } from './history.js';
+import { bindReceive } from './receive.js';
+import { bindSend } from './send.js';
 
-/** Open view with an account, unlock form with a stored keystore, else the setup form. */
-export function renderWallet() {
-  const state = ACCT ? 'view' : localStorage.getItem(KEYSTORE_KEY) !== null ? 'unlock' : 'setup';
-  for (const block of ['setup', 'unlock', 'view']) $(`w-${block}`).hidden = block !== state;
-}
+export { renderWallet } from './flows.js';
 
 export function bind() {
-  $('w-show-import').addEventListener('click', (e) => {
-    e.preventDefault(); // a link, but it must not touch the address fragment
-    $('w-import-card').hidden = !$('w-import-card').hidden;
-  });
-  // Each show-password switch names the fields it unmasks in data-for.
-  for (const box of document.querySelectorAll('.pw-tog')) {
-    box.addEventListener('change', () => {
-      for (const id of box.dataset.for.split(' ')) $(id).type = box.checked ? 'text' : 'password';
-    });
-  }
+  bindFlows();
+  bindReceive();
+  bindSend();
+  bindHistory();
 }
 
 export function show() {}

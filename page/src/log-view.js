@@ -1,0 +1,46 @@
+// A card's notice that a child did not start or stopped on its own, with "Show log" to read the end
+// of that child's log in the window. Used by the mining screen (and any screen that runs children).
+import { invoke } from './bridge.js';
+
+/**
+ * notice = logNotice(container, role): fills `container` (an empty element, hidden while nothing is
+ * to be said) for the log of `role` ("node", "miner", "stratum" or "pool").
+ *   notice.report(text): shows the text and the "Show log" button (the log itself stays closed)
+ *   notice.clear(): hides the notice and any log shown
+ */
+export function logNotice(container, role) {
+  container.classList.add('lognote');
+  container.hidden = true;
+  const message = document.createElement('span');
+  const button = document.createElement('button');
+  button.className = 'ghost';
+  button.textContent = 'Show log';
+  const log = document.createElement('pre');
+  log.className = 'log';
+  log.hidden = true;
+  container.append(message, button, log);
+
+  button.addEventListener('click', async () => {
+    log.hidden = false;
+    log.textContent = 'Reading the log…';
+    try {
+      const text = await invoke('log_tail', { role });
+      log.textContent = text || 'The log is empty.';
+    } catch (e) {
+      log.textContent = `Could not read the log: ${e}`;
+    }
+    log.scrollTop = log.scrollHeight; // the newest lines matter most
+  });
+
+  return {
+    report(text) {
+      message.textContent = text;
+      log.hidden = true;
+      container.hidden = false;
+    },
+    clear() {
+      container.hidden = true;
+      log.hidden = true;
+    },
+  };
+}

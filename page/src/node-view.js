@@ -1,0 +1,42 @@
+// What the network node screen and the dashboard's network node card show for a node_status
+// answer, and the reachability verdict. Pure, so the tables run under node as well.
+import { fmtUptime } from './format.js';
+
+const MODE_TEXT = { 'public-archival': 'Archival · public', 'public-pruned': 'Public', local: 'Local (mining)' };
+
+/** The texts and dots of one node tick; a failed call passes nothing and reads as a stopped node. */
+export function nodeView(status) {
+  const running = status?.running === true;
+  const synced = status?.synced === true;
+  const mode = typeof status?.mode === 'string' ? status.mode : '';
+  const view = { mode: MODE_TEXT[mode] ?? '-' };
+  if (!running) {
+    return {
+      ...view, state: 'Not running', dot: 'r', uptime: '-',
+      detail: 'Off. Choose a node type below to start contributing.', dash: 'Off', dashDot: 'r',
+    };
+  }
+  const dot = synced ? 'g' : 'a';
+  const uptime = fmtUptime(status.uptimeSecs);
+  if (!mode.startsWith('public')) {
+    return {
+      ...view, state: 'Running (local, for mining)', dot, uptime,
+      detail: 'Node is running locally for mining. Start a public node here to also help decentralize.',
+      dash: 'Local', dashDot: 'a',
+    };
+  }
+  const detail = typeof status.detail === 'string' ? status.detail : '';
+  return {
+    ...view,
+    state: synced ? 'Synced' : detail ? `Syncing · ${detail}` : 'Syncing…',
+    dot, uptime,
+    detail: 'Your node is public and helping the network.',
+    dash: synced ? 'Public · synced' : 'Public · syncing', dashDot: dot,
+  };
+}
+
+/** Reachability from the machine's LAN and public addresses (the public one empty when unknown). */
+export function reachVerdict(lanIp, publicIp) {
+  if (!publicIp) return 'unknown';
+  return publicIp === lanIp ? 'Public IP · reachable' : 'Behind NAT · forward 22111';
+}

@@ -1,0 +1,44 @@
+// The receive card (QR code of the main address) and the address card's copy button.
+import { ACCT } from '../../account.js';
+import { $, toast } from '../../dom.js';
+import { qrMatrix } from '../../../wallet/wallet.js';
+
+const QUIET_MODULES = 2;
+
+/** Draws the level-M QR code of `text` into w-qr, a white quiet zone of 2 modules around it. */
+export function drawQR(text) {
+  const canvas = $('w-qr');
+  const g = canvas.getContext('2d');
+  g.fillStyle = '#ffffff';
+  g.fillRect(0, 0, canvas.width, canvas.height);
+  let matrix;
+  try {
+    matrix = qrMatrix(text, 'M');
+  } catch {
+    g.fillStyle = '#63768a';
+    g.font = '11px sans-serif';
+    g.fillText('QR error', 8, 20);
+    return;
+  }
+  const s = canvas.width / (matrix.size + 2 * QUIET_MODULES);
+  const side = Math.ceil(s);
+  g.fillStyle = '#04140f';
+  matrix.rows.forEach((row, y) => row.forEach((dark, x) => {
+    if (dark) g.fillRect(Math.floor((x + QUIET_MODULES) * s), Math.floor((y + QUIET_MODULES) * s), side, side);
+  }));
+}
+
+/** Puts the main address on the clipboard; says it is copied only once the clipboard took it. */
+export async function copyAddr() {
+  if (!ACCT) return;
+  try {
+    await navigator.clipboard.writeText(ACCT.primaryAddr);
+    toast('Address copied.');
+  } catch {
+    toast('Copy failed: the clipboard did not take the address. Select it and copy it by hand.', 'err');
+  }
+}
+
+export function bindReceive() {
+  $('w-copy-btn').addEventListener('click', copyAddr);
+}

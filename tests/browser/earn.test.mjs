@@ -1,0 +1,143 @@
+// The Earn worker in a plain browser (browser mode) against the coordinator and model runner stand-ins.
+import assert from 'node:assert/strict';
+import { rmSync } from 'node:fs';
+import { after, before, test } from 'node:test';
+import { buildTestPage, launchBrowser, serveStatic } from '../lib/browser.mjs';
+import { startService } from '../lib/services.mjs';
+import { waitFor } from '../lib/webdriver.mjs';
+
+const ADDR = `talvo:${'qpzry9x8gf2tvdw0s3jn54khce6mua7l'.repeat(2).slice(0, 61)}`;
+let coordinator;
+let runner;
+let pageDir;
+let server;
+let browser;
+
+before(async () => {
+  [coordinator, runner] = await Promise.all([startService('coordinator', ['--quorum', '2', '--peers', '1']), startService('model-runner')]);
+  pageDir = await buildTestPage({ coordinatorApi: coordinator.origin });
+  server = await serveStatic(pageDir);
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+  await Promise.all([coordinator?.stop(), runner?.stop()]);
+  if (pageDir) rmSync(pageDir, { recursive: true, force: true });
+});
+
+async function openEarn(t, storage = {}) {
+  const page = await browser.context.newPage();
+  t.after(() => page.close());
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.addInitScript((stored) => {
+    if (location.protocol === 'about:') return;
+    localStorage.clear();
+    for (const [key, value] of Object.entries(stored)) localStorage.setItem(key, value);
+  }, storage);
+  await page.goto(`${server.origin}/index.html#earn`);
+  await page.waitForFunction(() => document.getElementById('app-ver').textContent !== '');
+  return { page, errors };
+}
+
+const openWallet = (page) =>
+  page.evaluate((addr) => window.__talvoDevnet.setAccount({ type: 'key', primaryAddr: addr, keys: [], keyByAddr: new Map(), funded: [], total: 0n }), ADDR);
+const texts = (page, ids) => page.evaluate((list) => Object.fromEntries(list.map((id) => [id, document.getElementById(id).textContent])), ids);
+const waitText = (page, id, want, ms = 10000) =>
+  page.waitForFunction(([el, text]) => document.getElementById(el).textContent === text, [id, want], { timeout: ms });
+
+test('switched on with an open wallet, the worker answers tasks and shows the coordinator\'s figures', async (t) => {
+  await runner.control({ key: 'sekret' });
+  t.after(() => runner.control({ key: null }));
+  const { page, errors } = await openEarn(t);
+  await page.fill('#earn-key', ' sekret ');
+  await page.fill('#earn-base', runner.origin);
+  await page.dispatchEvent('#earn-base', 'change');
+  await waitText(page, 'earn-model', 'talvo-tiny:1b');
+  await openWallet(page);
+  await page.click('#earn-toggle');
+  await waitText(page, 'earn-worker', 'Connected');
+  assert.equal(await page.evaluate(() => localStorage.getItem('talvo_earn')), '1');
+
+  const ours = (state) => state.results.filter((r) => r.worker === ADDR);
+  const { results } = await waitFor(async () => {
+    const state = await coordinator.state();
+    return ours(state).length >= 3 && state;
+  }, 15000, 'three answered tasks');
+  assert.deepEqual(ours({ results }).slice(0, 3).map((r) => [r.taskId, r.answer]), [
+    ['t1', 'positive'],
+    ['t2', 'Blocks arrive every second on the TALVO network.'],
+    ['t3', 'spam'],
+  ]);
+  await page.waitForFunction(() => Number(document.getElementById('earn-tasks').textContent) >= 2);
+  const shown = await texts(page, ['earn-tasks', 'earn-verified', 'earn-tvo', 'earn-addr', 'earn-coord', 'earn-workers', 'earn-state']);
+  assert.equal(shown['earn-verified'], `${shown['earn-tasks']} verified`);
+  assert.match(shown['earn-tvo'], /^0\.\d{1,4}$/);
+  assert.equal(shown['earn-addr'], `${ADDR.slice(0, 20)}…${ADDR.slice(-6)}`);
+  assert.deepEqual([shown['earn-coord'], shown['earn-workers']], ['online', '2']);
+  assert.match(shown['earn-state'], /^(Answering a task with talvo-tiny:1b…|Answer submitted, verifying with the quorum…)$/);
+
+  // Every runner request carried the trimmed key; the chat bodies are the dialect's.
+  const { requests } = await runner.state();
+  assert.ok(requests.length >= 4);
+  assert.deepEqual(new Set(requests.map((r) => r.authorization)), new Set(['Bearer sekret']));
+  assert.equal(JSON.parse(requests.find((r) => r.path === '/api/chat').body).options.num_predict, 30);
+
+  // A coordinator that forgot its workers: the worker registers again by itself, under the same address.
+  await coordinator.control({ forget: true });
+  await waitFor(async () => (await coordinator.state()).workers.some((w) => w.id === ADDR), 10000, 're-registration');
+  await page.click('#earn-toggle');
+  assert.deepEqual(await texts(page, ['earn-state']), { 'earn-state': 'Off.' });
+  await waitText(page, 'earn-worker', 'Not connected');
+  assert.equal(await page.evaluate(() => localStorage.getItem('talvo_earn')), '0');
+  assert.deepEqual(errors, []);
+});
+
+test('switch-on failures: no model at the runner, then a coordinator answering with a page that is not JSON', async (t) => {
+  const { page } = await openEarn(t);
+  await openWallet(page);
+  await page.fill('#earn-base', 'http://127.0.0.1:9'); // nothing listens there
+  await page.click('#earn-toggle');
+  await waitText(page, 'earn-state', 'No local model found. Start a model runner (Ollama, LM Studio, ...) and pick it above, then try again.');
+  assert.deepEqual([await page.isChecked('#earn-toggle'), await texts(page, ['earn-model'])], [false, { 'earn-model': 'none detected' }]);
+
+  await coordinator.control({ notJson: true });
+  t.after(() => coordinator.control({ notJson: false }));
+  await page.fill('#earn-base', runner.origin);
+  await page.click('#earn-toggle');
+  await waitText(page, 'earn-state', 'Could not reach the Vantrel coordinator.');
+  assert.equal(await page.isChecked('#earn-toggle'), false);
+  assert.equal(await page.evaluate(() => localStorage.getItem('talvo_earn')), '0');
+});
+
+test('runner and coordinator texts reach the screen as plain text', async (t) => {
+  const markup = '<img src=x id=injected onerror="window.__pwned=1">';
+  await runner.control({ models: [markup] });
+  t.after(() => runner.control({ models: ['talvo-tiny:1b', 'qwen2.5:0.5b'] }));
+  const { page } = await openEarn(t);
+  await page.fill('#earn-base', runner.origin);
+  await page.dispatchEvent('#earn-base', 'change');
+  await waitText(page, 'earn-model', markup);
+  assert.deepEqual(await page.evaluate(() => [document.getElementById('injected'), window.__pwned ?? null]), [null, null]);
+});
+
+test('the runner selector empties the base field, so detection asks the new dialect\'s default address', async (t) => {
+  const { page } = await openEarn(t);
+  const asked = [];
+  page.on('request', (r) => asked.push(r.url()));
+  await page.fill('#earn-base', runner.origin);
+  await page.selectOption('#earn-runner', 'openai');
+  await waitText(page, 'earn-model', 'none detected');
+  assert.equal(await page.inputValue('#earn-base'), '');
+  assert.ok(asked.includes('http://localhost:1234/v1/models'), asked.join());
+});
+
+test('a switch stored as "1" meets no open wallet at start: the open-wallet toast, "0" stored, no registration', async (t) => {
+  const before = (await coordinator.state()).workers.length;
+  const { page } = await openEarn(t, { talvo_earn: '1' });
+  assert.deepEqual(await page.$eval('#toast', (el) => [el.className, el.textContent]), ['toast show err', 'Open your wallet first, so your rewards have a home.']);
+  assert.equal(await page.evaluate(() => localStorage.getItem('talvo_earn')), '0');
+  assert.equal(await page.isChecked('#earn-toggle'), false);
+  assert.equal((await coordinator.state()).workers.length, before);
+});

@@ -1,0 +1,120 @@
+// The mining screen in a plain browser (browser mode): settings work, starts name the desktop app,
+// stops do nothing; and the endpoint copy tells the truth about the clipboard.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { DIST_DIR, launchBrowser, serveStatic } from '../lib/browser.mjs';
+
+const ADDRESS = 'talvo:qr35ennsep3hxfe7lnz5ee7j5jgmkjswss74as46gx7l7zy0sq7sczj7xagvl';
+let server;
+let browser;
+
+before(async () => {
+  server = await serveStatic(DIST_DIR);
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+async function openMining(t) {
+  const page = await browser.context.newPage();
+  t.after(() => page.close());
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  t.after(() => assert.deepEqual(errors, []));
+  await page.addInitScript(() => localStorage.clear());
+  await page.goto(`${server.origin}/index.html#mining`);
+  await page.waitForFunction(() => document.getElementById('app-ver').textContent !== '');
+  return page;
+}
+
+const toastOf = (page) => page.$eval('#toast', (el) => ({ cls: el.className, text: el.textContent }));
+const fill = (page, values) =>
+  page.evaluate((v) => Object.entries(v).forEach(([id, value]) => (document.getElementById(id).value = value)), values);
+
+test('"Show ASIC settings" checks, stores and shows the settings without the host', async (t) => {
+  const page = await openMining(t);
+  await page.click('#mode-pool');
+  const refusals = [
+    [{ 'p-url': '  ', 'p-wallet': ADDRESS }, 'Enter the pool stratum URL.'],
+    [{ 'p-url': 'stratum+tcp://p.example:1', 'p-wallet': '' }, 'Enter your TALVO payout address.'], // no wallet open
+    [{ 'p-url': 'stratum+tcp://p.example:1', 'p-wallet': 'TALVO:qq' }, 'Enter your TALVO payout address.'],
+  ];
+  for (const [values, message] of refusals) {
+    await fill(page, values);
+    await page.click('#p-save');
+    assert.deepEqual(await toastOf(page), { cls: 'toast show err', text: message });
+    assert.equal(await page.evaluate(() => localStorage.getItem('talvo_pool_cfg')), null);
+  }
+
+  const url = 'stratum+tcp://<b>pool</b>.example:3333';
+  await fill(page, { 'p-url': ` ${url} `, 'p-wallet': ADDRESS, 'p-worker': '', 'p-pass': '' });
+  await page.click('#p-save');
+  assert.deepEqual(await toastOf(page), { cls: 'toast show ok', text: 'Settings ready.' });
+  assert.equal(await page.evaluate(() => localStorage.getItem('talvo_pool_cfg')),
+    JSON.stringify({ url, wallet: ADDRESS, worker: 'rig1', pass: 'x' }));
+  const summary = await page.$eval('#p-summary', (el) => ({
+    visible: el.checkVisibility(),
+    title: el.querySelector('.k').textContent,
+    rows: [...el.querySelectorAll('.kv')].map((row) => [...row.children].map((c) => c.textContent)),
+    markup: el.querySelectorAll('b').length,
+  }));
+  assert.deepEqual(summary, {
+    visible: true,
+    title: 'Paste these into your ASIC (or GPU miner)',
+    rows: [['URL', url], ['Worker / user', `${ADDRESS}.rig1`], ['Password', 'x']],
+    markup: 0,
+  });
+});
+
+test('start buttons name the desktop app; stop buttons do nothing', async (t) => {
+  const page = await openMining(t);
+  const dimmed = await page.$$eval('#tab-mining .desktop-only', (cards) => cards.map((c) => c.classList.contains('dimmed')));
+  assert.deepEqual(dimmed, [true, true, true]);
+  const starts = [
+    ['solo', 'm-gpu-start', 'Solo mining needs the desktop app.'],
+    ['solo', 'm-asic-start', 'The ASIC stratum server needs the desktop app.'],
+    ['pool', 'p-start', 'Running an engine needs the desktop app.'],
+  ];
+  for (const [view, id, message] of starts) {
+    await page.click(`#mode-${view}`);
+    await page.click(`#${id}`);
+    assert.deepEqual(await toastOf(page), { cls: 'toast show err', text: message }, id);
+    assert.equal(await page.isVisible('#tab-mining'), true, 'no wallet screen: the desktop check comes first');
+  }
+
+  const fresh = await openMining(t);
+  for (const [view, id] of [['solo', 'm-gpu-stop'], ['solo', 'm-asic-stop'], ['pool', 'p-stop']]) {
+    await fresh.click(`#mode-${view}`);
+    await fresh.click(`#${id}`);
+  }
+  await fresh.waitForTimeout(200);
+  assert.deepEqual(await toastOf(fresh), { cls: 'toast', text: '' });
+  assert.equal(await fresh.textContent('#m-sync'), 'Not running', 'no poll runs in browser mode');
+});
+
+test('"Endpoint copied." only when the clipboard took the endpoint', async (t) => {
+  const page = await openMining(t);
+  await page.evaluate(() => {
+    document.getElementById('m-stratum-box').hidden = false;
+    document.getElementById('m-stratum-url').textContent = 'stratum+tcp://192.168.1.20:5555';
+    window.copied = [];
+    Object.defineProperty(navigator, 'clipboard', {
+      value: {
+        writeText: (text) =>
+          window.refuse ? Promise.reject(new DOMException('denied', 'NotAllowedError')) : (window.copied.push(text), Promise.resolve()),
+      },
+    });
+  });
+  await page.evaluate(() => (window.refuse = true));
+  await page.click('#m-stratum-copy');
+  await page.waitForFunction(() => document.getElementById('toast').textContent !== '');
+  assert.deepEqual(await toastOf(page), { cls: 'toast show err', text: 'Could not copy the endpoint. Select it and copy it by hand.' });
+
+  await page.evaluate(() => (window.refuse = false));
+  await page.click('#m-stratum-copy');
+  await page.waitForFunction(() => document.getElementById('toast').textContent === 'Endpoint copied.');
+  assert.equal(await page.$eval('#toast', (el) => el.className), 'toast show ok');
+  assert.deepEqual(await page.evaluate(() => window.copied), ['stratum+tcp://192.168.1.20:5555']);
+});

@@ -1,0 +1,231 @@
+// Send, receive and history in browser mode against a devnet ledger that checks every transaction.
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { startLedger } from '../crosscheck/ledger-process.mjs';
+import { DIST_DIR, launchBrowser, serveStatic } from '../lib/browser.mjs';
+import { importText, openWallet, toastOf } from '../lib/wallet-page.mjs';
+import * as w from '../../page/wallet/wallet.js';
+
+const PHRASE = w.makeMnemonic();
+const [MAIN, , SECOND] = w.deriveRange(PHRASE, 0, 0, 3);
+const keyAccount = (byte) => {
+  const hex = byte.repeat(32);
+  return { hex, priv: w.unhex(hex), addr: w.addrFromPriv(w.unhex(hex)) };
+};
+const MAX = keyAccount('2a'); // 20050 drib: everything but the fee is 50 drib
+const HIST = keyAccount('3b'); // 30 funding transactions: two full pages of history
+const STALE = keyAccount('5d');
+const MANY = keyAccount('4c'); // 800 coins
+const EMPTY = keyAccount('6e');
+const payee = (n) => w.encodeAddress('talvo', new Uint8Array(32).fill(n), 0);
+
+let ledger;
+let server;
+let browser;
+before(async () => {
+  ledger = await startLedger({
+    funds: [
+      { phrase: PHRASE, path: 'standard', chain: 0, index: 0, coins: [{ amount: 60000000 }] },
+      { phrase: PHRASE, path: 'standard', chain: 0, index: 2, coins: [{ amount: 50000000 }] },
+      { address: MAX.addr, coins: [{ amount: 20050 }] },
+      { address: STALE.addr, coins: [{ amount: 100000000 }] },
+      { address: MANY.addr, coins: [{ amount: 10000, count: 800 }] },
+      ...Array.from({ length: 30 }, (_, i) => ({ address: HIST.addr, coins: [{ amount: 1000000 + i }] })),
+    ],
+  });
+  w.setExplorerBase(ledger.url);
+  server = await serveStatic(DIST_DIR);
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+  await ledger?.stop();
+});
+
+const open = (t) => openWallet(t, { browser, server, ledgerUrl: ledger.url });
+const text = (page, id) => page.$eval(`#${id}`, (el) => el.textContent);
+const submits = async () => (await ledger.control('stats')).byPath['/transactions'] ?? 0;
+const shortText = (s, n) => `${s.slice(0, n)}…${s.slice(-6)}`;
+
+async function send(page, to, amount) {
+  await page.fill('#w-to', to);
+  await page.fill('#w-amt', amount);
+  return toastOf(page, () => page.click('#w-send-btn'), 120000);
+}
+
+/** The history rows as [link text, link href, direction line, amount, amount class]. */
+const rows = (page) =>
+  page.$$eval('#w-history .txrow', (list) => list.map((row) => {
+    const link = row.querySelector('a');
+    return [link.textContent, link.href, row.querySelector('.faint').textContent.split(' · ')[0], row.lastChild.textContent, row.lastChild.className];
+  }));
+
+test('send: refused input costs no request; an exact amount reaches the ledger, the change goes to the main address', async (t) => {
+  const page = await open(t);
+  assert.deepEqual(await importText(page, PHRASE), ['Imported. Found funds on 2 address(es).', 'ok']);
+  assert.equal(await text(page, 'w-bal'), '1.1');
+
+  const refused = [
+    ['', '1', 'Enter a recipient and amount.'],
+    [payee(1), '', 'Enter a recipient and amount.'],
+    [payee(1), 'TVO', 'Enter a recipient and amount.'],
+    [payee(1), '0', 'Enter a recipient and amount.'],
+    [payee(1), '0.000000004', 'Enter a recipient and amount.'], // rounds to 0 drib: it would pay only the fee
+    ['talvo:notanaddress', '1', 'Invalid recipient address.'],
+  ];
+  for (const [to, amount, message] of refused) assert.deepEqual(await send(page, to, amount), [message, 'err'], `${to} / ${amount}`);
+  assert.equal(await submits(), 0);
+
+  // 1.000000015 TVO is 100000001.5 drib, so 100000002 (a double gives 100000001.49999999).
+  const [sent, kind] = await send(page, `  ${payee(1).toUpperCase()} `, '1.000000015 TVO');
+  assert.equal(kind, 'ok', sent);
+  const [tx] = await w.getHistory(payee(1), 0);
+  assert.equal(sent, `Sent. Tx ${shortText(tx.transaction_id, 16)}`);
+  assert.deepEqual([await page.inputValue('#w-to'), await page.inputValue('#w-amt')], ['', '']);
+  assert.equal(await w.getBalance(payee(1)), 100000002n);
+  assert.equal(await w.getBalance(MAIN.addr), 110000000n - 100000002n - w.FEE_DRIB);
+  assert.equal(await w.getBalance(SECOND.addr), 0n);
+
+  // 3.5 s later the balance and the history follow: the send shows as sent, amount plus fee.
+  await page.waitForFunction(() => document.getElementById('w-bal').textContent === '0.09979998', null, { timeout: 30000 });
+  await page.waitForFunction(() => document.querySelectorAll('#w-history .txrow').length === 2, null, { timeout: 30000 });
+  const [newest] = await rows(page);
+  assert.deepEqual(newest.slice(2), ['Sent', '−1.00020002 TVO', 'txamt out']);
+});
+
+test('rejected sends show the explorer reason, or its whole answer when it names none', async (t) => {
+  const page = await open(t);
+  await importText(page, STALE.hex);
+  // Spend the coin behind the page's back, then let the page see the coin list from before.
+  const stale = await (await fetch(`${ledger.url}/addresses/${encodeURIComponent(STALE.addr)}/utxos`)).text();
+  const { daa } = await w.getDag();
+  const spent = w.buildSendTxHD(new Map([[STALE.addr, STALE.priv]]), STALE.addr, payee(2), 1000n, w.FEE_DRIB, new Map([[STALE.addr, await w.getUtxos(STALE.addr)]]), daa);
+  assert.equal((await w.submitTx(spent.body)).status, 200);
+  const cors = { 'access-control-allow-origin': '*' };
+  await page.route('**/utxos', (route) => route.fulfill({ status: 200, headers: cors, contentType: 'application/json', body: stale }));
+
+  const [reason, kind] = await send(page, payee(3), '0.5');
+  assert.equal(kind, 'err');
+  assert.match(reason, /^Rejected: input 0: outpoint [0-9a-f]{64}:0 is unknown or already spent$/);
+
+  await page.route('**/transactions', (route) => route.fulfill({ status: 200, headers: cors, contentType: 'application/json', body: '{"accepted":true}' }));
+  assert.deepEqual(await send(page, payee(3), '0.5'), ['Rejected: {"accepted":true}', 'err']);
+  assert.equal(await page.$eval('#w-send-btn', (b) => [b.disabled, b.textContent].join()), 'false,Send');
+});
+
+test('send max writes the exact amount as plain text and empties the address', async (t) => {
+  const page = await open(t);
+  await importText(page, MAX.hex);
+  await page.click('#w-max');
+  assert.equal(await page.inputValue('#w-amt'), '0.0000005'); // not 5e-7
+  await page.fill('#w-to', payee(4));
+  const [sent, kind] = await toastOf(page, () => page.click('#w-send-btn'), 60000);
+  assert.equal(kind, 'ok', sent);
+  assert.equal(await w.getBalance(payee(4)), 50n);
+  assert.equal(await w.getBalance(MAX.addr), 0n);
+  await page.waitForFunction(() => document.getElementById('w-bal').textContent === '0', null, { timeout: 30000 });
+  assert.deepEqual(await toastOf(page, () => page.click('#w-max')), ['Not enough balance to send.', 'err']);
+});
+
+test('history: rows from the explorer as plain text, paging to the empty page after a last page of 15', async (t) => {
+  const page = await open(t);
+  // The first page comes back with markup in the explorer's texts.
+  const markup = '<img src=x onerror="window.__ran=1"><b>id</b>';
+  await page.route('**/full-transactions?*offset=0*', async (route) => {
+    const answer = await (await route.fetch()).json();
+    Object.assign(answer[0], { transaction_id: markup, block_time: '<i>0</i>' });
+    answer[1].outputs[0].script_public_key_address = '<b>addr</b>';
+    await route.fulfill({ status: 200, headers: { 'access-control-allow-origin': '*' }, json: answer });
+  });
+  await importText(page, HIST.hex);
+  await page.waitForFunction(() => document.querySelectorAll('#w-history .txrow').length === 15, null, { timeout: 30000 });
+  const nav = () => page.evaluate(() => ['w-histnav', 'w-hprev', 'w-hnext'].map((id) => {
+    const el = document.getElementById(id);
+    return id === 'w-histnav' ? !el.hidden : !el.disabled;
+  }).concat(document.getElementById('w-hpage').textContent));
+
+  const first = await rows(page);
+  const explorer = await page.$eval('footer a[href*="explorer"]', (a) => a.href.replace(/\/$/, ''));
+  assert.deepEqual(first[0], [shortText(markup, 14), `${explorer}/txs/${encodeURIComponent(markup)}`, 'Received', '+0.01000029 TVO', 'txamt in']);
+  assert.deepEqual(first[1].slice(2), ['Received', '+0 TVO', 'txamt in']); // its output went to another address
+  assert.equal(await page.$$eval('#w-history img, #w-history b, #w-history i', (found) => found.length), 0);
+  assert.equal(await page.evaluate(() => window.__ran), undefined);
+  assert.deepEqual(await nav(), [true, false, true, 'page 1']);
+
+  await page.click('#w-hnext');
+  await page.waitForFunction(() => document.getElementById('w-hpage').textContent === 'page 2');
+  const second = await rows(page);
+  assert.equal(second.length, 15);
+  assert.deepEqual(second.at(-1).slice(3), ['+0.01 TVO', 'txamt in']); // the oldest funding
+  assert.deepEqual(await nav(), [true, true, true, 'page 2']);
+
+  await page.click('#w-hnext');
+  await page.waitForFunction(() => document.getElementById('w-history').textContent === 'No transactions on this page.');
+  assert.deepEqual(await nav(), [true, true, false, 'page 2']);
+  await page.click('#w-hprev');
+  await page.waitForFunction(() => document.getElementById('w-hpage').textContent === 'page 2' && document.querySelectorAll('#w-history .txrow').length === 15);
+
+  // The explorer link opens in a new window.
+  await browser.context.route(`${explorer}/txs/*`, (route) => route.fulfill({ contentType: 'text/html', body: 'transaction' }));
+  t.after(() => browser.context.unroute(`${explorer}/txs/*`));
+  const [popup] = await Promise.all([page.waitForEvent('popup'), page.click('#w-history .txrow a')]);
+  await popup.waitForLoadState();
+  assert.match(popup.url(), new RegExp(`^${explorer}/txs/[0-9a-f]{64}$`));
+  await popup.close();
+});
+
+test('receive: the QR code on the page reads back as the main address; copy reports what the clipboard did', async (t) => {
+  const page = await open(t);
+  await importText(page, EMPTY.hex);
+  assert.equal(await text(page, 'w-addr'), EMPTY.addr);
+  const png = await page.$eval('#w-qr', (c) => [c.width, c.height, c.toDataURL('image/png')]);
+  assert.deepEqual(png.slice(0, 2), [148, 148]);
+  const dir = mkdtempSync(join(tmpdir(), 'talvo-qr-'));
+  t.after(() => rmSync(dir, { recursive: true, force: true }));
+  writeFileSync(join(dir, 'qr.png'), Buffer.from(png[2].split(',')[1], 'base64'));
+  assert.equal(execFileSync('zbarimg', ['--raw', '-q', join(dir, 'qr.png')], { encoding: 'utf8' }).trim(), EMPTY.addr);
+
+  await browser.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.origin });
+  assert.deepEqual(await toastOf(page, () => page.click('#w-copy-btn')), ['Address copied.', 'ok']);
+  assert.equal(await page.evaluate(() => navigator.clipboard.readText()), EMPTY.addr);
+  await page.evaluate(() => (navigator.clipboard.writeText = () => Promise.reject(new DOMException('denied', 'NotAllowedError'))));
+  const [failed, kind] = await toastOf(page, () => page.click('#w-copy-btn'));
+  assert.equal(kind, 'err');
+  assert.match(failed, /^Copy failed/);
+});
+
+test('an 800-input send is signed off the page thread: its timers keep firing meanwhile', async (t) => {
+  // Signed on the page's thread, the send would be one long stall; the bound is relative so that
+  // a slow or busy machine does not decide the outcome.
+  const page = await open(t);
+  await importText(page, MANY.hex);
+  await page.fill('#w-to', payee(5));
+  await page.fill('#w-amt', '0.0798'); // 800 coins of 10000 drib, less the fee
+  // Largest gap between timer callbacks from the click until the send's toast.
+  await page.evaluate(() => {
+    window.__gaps = { max: 0, done: false };
+    let last = performance.now();
+    const tick = () => {
+      const now = performance.now();
+      window.__gaps.max = Math.max(window.__gaps.max, now - last);
+      last = now;
+      if (!window.__gaps.done) setTimeout(tick, 0);
+    };
+    setTimeout(tick, 0);
+  });
+  const started = Date.now();
+  const [sent, kind] = await toastOf(page, () => page.click('#w-send-btn'), 300000);
+  const sendMs = Date.now() - started;
+  const maxGap = await page.evaluate(() => ((window.__gaps.done = true), window.__gaps.max));
+  assert.equal(kind, 'ok', sent);
+  const [tx] = await w.getHistory(payee(5), 0);
+  assert.equal(tx.inputs.length, 800);
+  assert.equal(await w.getBalance(payee(5)), 7980000n);
+  t.diagnostic(`send ${sendMs} ms, largest timer gap meanwhile ${maxGap.toFixed(0)} ms`);
+  assert.ok(maxGap < sendMs / 4, `the page stalled for ${maxGap.toFixed(0)} of the send's ${sendMs} ms`);
+});

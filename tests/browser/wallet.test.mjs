@@ -1,0 +1,275 @@
+// The wallet screen in browser mode against a devnet ledger: create, lock, unlock, reveal, switch and
+// import, the lookups they cost, and what the user sees when the explorer cannot be reached.
+import assert from 'node:assert/strict';
+import { after, before, beforeEach, test } from 'node:test';
+import { startLedger } from '../crosscheck/ledger-process.mjs';
+import { DIST_DIR, launchBrowser, serveStatic } from '../lib/browser.mjs';
+import * as w from '../../page/wallet/wallet.js';
+
+const PASSWORD = 'correct horse 9';
+const LEGACY_PHRASE = w.makeMnemonic();
+const EMPTY_PHRASE = w.makeMnemonic();
+const KEY_HEX = '1f'.repeat(32);
+const standardAddr = (phrase) => w.deriveRange(phrase, 0, 0, 1)[0].addr;
+const legacyAddr = (phrase) => w.deriveRangeLegacy(phrase, 0, 0, 1)[0].addr;
+const EXPLORER_DOWN = 'Wallet open, but the explorer could not be reached. Press Refresh to load the balance.';
+
+let ledger;
+let server;
+let browser;
+before(async () => {
+  ledger = await startLedger({
+    funds: [{ phrase: LEGACY_PHRASE, path: 'legacy', chain: 0, index: 5, coins: [{ amount: 250000000 }] }],
+  });
+  server = await serveStatic(DIST_DIR);
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+  await ledger?.stop();
+});
+beforeEach(() => ledger.control('faults', { reset: true }));
+
+async function balanceLookups() {
+  const { byPath } = await ledger.control('stats');
+  return Object.entries(byPath).filter(([path]) => path.endsWith('/balance')).reduce((n, [, count]) => n + count, 0);
+}
+
+/** The page on a fresh profile, its explorer client pointed at the test's ledger with short retry pauses. */
+async function openWallet(t, storage = {}) {
+  const page = await browser.context.newPage();
+  t.after(() => page.close());
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  t.after(() => assert.deepEqual(errors, []));
+  await page.addInitScript((stored) => {
+    localStorage.clear();
+    for (const [key, value] of Object.entries(stored)) localStorage.setItem(key, value);
+  }, storage);
+  await page.goto(`${server.origin}/index.html#wallet`);
+  await page.waitForFunction(() => document.getElementById('app-ver').textContent !== '');
+  await page.evaluate(async (url) => {
+    const lib = await import('./wallet.js');
+    lib.setExplorerBase(url);
+    lib.setDelayScale(0.001);
+  }, ledger.url);
+  // Answers for the reveal prompt and the switch confirmation, set per step.
+  page.dialogAnswer = '';
+  page.on('dialog', (d) => (d.type() === 'prompt' ? d.accept(page.dialogAnswer) : d.accept()));
+  return page;
+}
+
+/** Runs `action`, then waits for the toast it shows: [text, "ok" | "err"]. */
+async function toastOf(page, action) {
+  await page.$eval('#toast', (el) => (el.textContent = ''));
+  await action();
+  await page.waitForFunction(() => document.getElementById('toast').textContent !== '', null, { timeout: 30000 });
+  return page.$eval('#toast', (el) => [el.textContent, el.classList.contains('err') ? 'err' : 'ok']);
+}
+
+const text = (page, id) => page.$eval(`#${id}`, (el) => el.textContent);
+const visible = (page, id) => page.$eval(`#${id}`, (el) => el.checkVisibility());
+const state = (page) =>
+  page.evaluate(() => ['setup', 'unlock', 'view'].filter((s) => document.getElementById(`w-${s}`).checkVisibility()));
+const shortAddr = (addr, n) => `${addr.slice(0, n)}…${addr.slice(-6)}`;
+
+async function createWallet(page) {
+  await page.fill('#w-newpass', PASSWORD);
+  await page.fill('#w-newpass2', PASSWORD);
+  return toastOf(page, () => page.click('#w-create-btn'));
+}
+
+async function importText(page, secret, pass = PASSWORD) {
+  if (!(await visible(page, 'w-import-card'))) await page.click('#w-show-import');
+  await page.fill('#w-impkey', secret);
+  await page.fill('#w-imppass', pass);
+  return toastOf(page, () => page.click('#w-import-btn'));
+}
+
+test('a wallet from setup to switch: create, lock, unlock, reveal, switch, import from the legacy scheme', async (t) => {
+  const page = await openWallet(t);
+  assert.deepEqual(await state(page), ['setup']);
+
+  // Labels and placeholders of the setup, import and unlock forms.
+  const form = await page.evaluate(() =>
+    ['w-newpass', 'w-newpass2', 'w-impkey', 'w-imppass', 'w-pass'].map((id) => [
+      document.querySelector(`label[for="${id}"]`).textContent, document.getElementById(id).placeholder]));
+  assert.deepEqual(form, [
+    ['Password (min 8 characters)', 'password'], ['Confirm password', 'repeat'],
+    ['Recovery phrase (12 or 24 words) or private key (64 hex)', 'enter your recovery phrase, or a 64-hex private key'],
+    ['New password', 'password'], ['Password', 'password'],
+  ]);
+  await page.click('#w-show-import');
+  assert.equal(await visible(page, 'w-import-card'), true);
+  await page.click('#w-show-import');
+  assert.equal(await visible(page, 'w-import-card'), false);
+
+  // Strength label and the show-password switch of the two new-password fields.
+  await page.fill('#w-newpass', 'abcdefgh');
+  assert.equal(await text(page, 'w-strength'), 'Weak password');
+  await page.fill('#w-newpass', '');
+  assert.equal(await text(page, 'w-strength'), '');
+  await page.check('.pw-tog[data-for="w-newpass w-newpass2"]');
+  assert.deepEqual(await page.evaluate(() => ['w-newpass', 'w-newpass2', 'w-pass'].map((id) => document.getElementById(id).type)), ['text', 'text', 'password']);
+  await page.uncheck('.pw-tog[data-for="w-newpass w-newpass2"]');
+  assert.equal(await page.$eval('#w-newpass', (el) => el.type), 'password');
+
+  // Create: password errors, then a wallet; the keystore record and the open view.
+  for (const [pass, pass2, message] of [['short', 'short', 'Password must be at least 8 characters.'], [PASSWORD, 'other pass', 'Passwords do not match.']]) {
+    await page.fill('#w-newpass', pass);
+    await page.fill('#w-newpass2', pass2);
+    assert.deepEqual(await toastOf(page, () => page.click('#w-create-btn')), [message, 'err']);
+  }
+  assert.equal(await page.evaluate(() => localStorage.length), 0);
+  assert.deepEqual(await createWallet(page), ['Wallet created. Write down your recovery phrase now.', 'ok']);
+  const record = JSON.parse(await page.evaluate(() => localStorage.getItem('talvo_keystore_v2')));
+  const phrase = await text(page, 'w-reveal-key');
+  assert.equal(phrase.split(' ').length, 24);
+  assert.deepEqual(Object.keys(record), ['v', 'type', 'salt', 'iv', 'ct', 'addr']);
+  assert.equal(record.v, 2);
+  assert.equal(record.type, 'hd');
+  assert.match(record.salt, /^[0-9a-f]{32}$/);
+  assert.match(record.iv, /^[0-9a-f]{24}$/);
+  assert.equal(record.ct.length, 2 * (phrase.length + 16));
+  assert.equal(record.addr, standardAddr(phrase));
+  assert.deepEqual(await state(page), ['view']);
+  assert.equal(await text(page, 'w-addr'), record.addr);
+  assert.equal(await text(page, 'w-bal'), '0');
+  assert.equal(await text(page, 'w-addrcount'), '0 funded of 480 scanned');
+  assert.equal(await text(page, 'w-avail'), '');
+  assert.equal(await text(page, 'd-addr'), shortAddr(record.addr, 24));
+
+  // Lock: the unlock form names the stored address; a wrong password keeps the field and the lock.
+  await page.click('#w-lock-btn');
+  assert.deepEqual(await state(page), ['unlock']);
+  assert.equal(await text(page, 'w-unlock-addr'), shortAddr(record.addr, 20));
+  assert.equal(await text(page, 'd-addr'), 'Locked');
+  assert.equal(await text(page, 'd-bal'), '-');
+  await page.fill('#w-pass', 'wrong password');
+  assert.deepEqual(await toastOf(page, () => page.click('#w-unlock-btn')), ['Wrong password.', 'err']);
+  assert.equal(await page.inputValue('#w-pass'), 'wrong password');
+  assert.deepEqual(await state(page), ['unlock']);
+
+  // Unlock with Enter: the button shows the scan's progress, then comes back.
+  const labels = [];
+  await page.exposeFunction('unlockLabel', (label) => labels.push(label));
+  await page.evaluate(() => {
+    const button = document.getElementById('w-unlock-btn');
+    new MutationObserver(() => window.unlockLabel(`${button.textContent}|${button.disabled}`)).observe(button, { childList: true, attributes: true });
+  });
+  await page.fill('#w-pass', PASSWORD);
+  assert.deepEqual(await toastOf(page, () => page.press('#w-pass', 'Enter')), ['Unlocked.', 'ok']);
+  assert.equal(await page.inputValue('#w-pass'), '');
+  assert.ok(labels.includes('Unlocking…|true') && labels.includes('scanning legacy change #96…|true'), labels.join());
+  assert.deepEqual(await page.$eval('#w-unlock-btn', (el) => [el.textContent, el.disabled]), ['Unlock', false]);
+  assert.deepEqual(await state(page), ['view']);
+  assert.equal(await visible(page, 'w-reveal2'), false);
+
+  // Reveal: a cancelled prompt does nothing, a wrong password is refused, the right one shows the phrase.
+  page.dialogAnswer = '';
+  await page.click('#w-backup-btn');
+  page.dialogAnswer = 'nope nope nope';
+  assert.deepEqual(await toastOf(page, () => page.click('#w-backup-btn')), ['Wrong password.', 'err']);
+  assert.equal(await visible(page, 'w-reveal2'), false);
+  page.dialogAnswer = PASSWORD;
+  assert.deepEqual(await toastOf(page, () => page.click('#w-backup-btn')), ['Revealed. Keep it secret.', 'ok']);
+  assert.equal(await text(page, 'w-reveal2-key'), phrase);
+
+  // Switch: the record is gone and no phrase of the old wallet is left on the page.
+  assert.deepEqual(await toastOf(page, () => page.click('#w-switch-btn')), ['Back up done? You can now create or import another wallet.', 'ok']);
+  assert.deepEqual(await state(page), ['setup']);
+  assert.equal(await page.evaluate(() => localStorage.getItem('talvo_keystore_v2')), null);
+  assert.equal(await page.evaluate((p) => document.body.textContent.includes(p), phrase), false);
+  assert.equal(await text(page, 'd-addr'), 'No wallet');
+
+  // Import a phrase whose only funds lie on the legacy receive chain, at index 5.
+  assert.deepEqual(await importText(page, LEGACY_PHRASE), ['Imported. Found funds on 1 address(es).', 'ok']);
+  assert.equal(await text(page, 'w-addr'), legacyAddr(LEGACY_PHRASE));
+  assert.equal(await text(page, 'w-bal'), '2.5');
+  assert.equal(await text(page, 'd-bal'), '2.5');
+  assert.equal(await text(page, 'w-addrcount'), '1 funded of 504 scanned');
+  assert.equal(await text(page, 'w-avail'), 'available: 2.4998 TVO');
+  assert.deepEqual(await page.$eval('#w-import-btn', (el) => [el.textContent, el.disabled]), ['Import', false]);
+  assert.deepEqual([await page.inputValue('#w-impkey'), await page.inputValue('#w-imppass')], ['', '']);
+  await page.click('#w-lock-btn');
+  assert.equal(await text(page, 'w-unlock-addr'), shortAddr(standardAddr(LEGACY_PHRASE), 20));
+});
+
+test('import: what is refused, how keys and phrases are read', async (t) => {
+  const page = await openWallet(t);
+  const words = EMPTY_PHRASE.split(' ');
+  const shouting = `  ${words.slice(0, 3).join(' ').toUpperCase()}   ${words.slice(3).join(' ')}\n`;
+  const cases = [
+    { secret: EMPTY_PHRASE, pass: 'seven77', toast: ['Set a password of at least 8 characters.', 'err'] },
+    { secret: words.slice(0, 11).join(' '), toast: ['Enter a 12/24-word phrase or a 64-hex private key.', 'err'] },
+    { secret: [...words.slice(0, 12), 'abandon'].join(' '), toast: ['Recovery phrase is invalid, check the words and their order.', 'err'] },
+    { secret: `0X${KEY_HEX}`, toast: ['Enter a 12/24-word phrase or a 64-hex private key.', 'err'] },
+    { secret: KEY_HEX.slice(2), toast: ['Enter a 12/24-word phrase or a 64-hex private key.', 'err'] },
+    { secret: '0'.repeat(64), toast: ['Invalid private key.', 'err'] },
+    { secret: 'F'.repeat(64), toast: ['Invalid private key.', 'err'] },
+    { secret: `0x${KEY_HEX.toUpperCase()}`, toast: ['Wallet imported.', 'ok'], addr: w.addrFromPriv(w.unhex(KEY_HEX)), count: 'single address', reveal: KEY_HEX },
+    { secret: shouting, toast: ['Wallet imported.', 'ok'], addr: standardAddr(EMPTY_PHRASE), count: '0 funded of 480 scanned', reveal: shouting.trim() },
+  ];
+  for (const c of cases) {
+    assert.deepEqual(await importText(page, c.secret, c.pass), c.toast, c.secret);
+    assert.deepEqual(await page.$eval('#w-import-btn', (el) => [el.textContent, el.disabled]), ['Import', false]);
+    if (!c.addr) {
+      assert.deepEqual(await state(page), ['setup'], c.secret);
+      continue;
+    }
+    assert.equal(await text(page, 'w-addr'), c.addr);
+    assert.equal(await text(page, 'w-addrcount'), c.count);
+    page.dialogAnswer = PASSWORD;
+    await toastOf(page, () => page.click('#w-backup-btn'));
+    assert.equal(await text(page, 'w-reveal2-key'), c.reveal, 'revealed as typed');
+    await toastOf(page, () => page.click('#w-switch-btn'));
+  }
+});
+
+test('a new phrase stays in view in the open wallet until the user has written it down', async (t) => {
+  const page = await openWallet(t);
+  await createWallet(page);
+  await page.waitForTimeout(300); // nothing may take it away once the wallet is open
+  assert.deepEqual(await state(page), ['view']);
+  assert.equal(await visible(page, 'w-reveal-key'), true);
+  assert.equal((await text(page, 'w-reveal-key')).split(' ').length, 24);
+  await page.click('#w-reveal-done');
+  assert.equal(await visible(page, 'w-reveal'), false);
+  assert.equal(await text(page, 'w-reveal-key'), '');
+});
+
+test('unlocking an empty wallet scans it once: 480 balance lookups', async (t) => {
+  const page = await openWallet(t);
+  await importText(page, EMPTY_PHRASE);
+  await page.click('#w-lock-btn');
+  const before = await balanceLookups();
+  await page.fill('#w-pass', PASSWORD);
+  assert.deepEqual(await toastOf(page, () => page.click('#w-unlock-btn')), ['Unlocked.', 'ok']);
+  await page.waitForTimeout(500); // a second scan would be under way by now
+  assert.equal(await balanceLookups() - before, 480);
+  assert.equal(await text(page, 'w-addrcount'), '0 funded of 480 scanned');
+  assert.equal(await text(page, 'd-bal'), '0');
+});
+
+test('an unreachable explorer: balances read "offline", the main address stays, the unlock still opens', async (t) => {
+  const page = await openWallet(t);
+  await importText(page, LEGACY_PHRASE);
+  await ledger.control('faults', { share500: 1 });
+  await page.click('#w-refresh-btn');
+  await page.waitForFunction(() => document.getElementById('w-bal').textContent === 'offline', null, { timeout: 30000 });
+  assert.equal(await text(page, 'w-addr'), legacyAddr(LEGACY_PHRASE));
+  assert.equal(await text(page, 'd-bal'), '2.5');
+
+  await page.click('#w-lock-btn');
+  await page.fill('#w-pass', PASSWORD);
+  assert.deepEqual(await toastOf(page, () => page.click('#w-unlock-btn')), [EXPLORER_DOWN, 'err']);
+  assert.deepEqual(await state(page), ['view']);
+  assert.equal(await text(page, 'w-bal'), 'offline');
+  assert.equal(await page.inputValue('#w-pass'), '');
+
+  await ledger.control('faults', { reset: true });
+  await page.click('#w-refresh-btn');
+  await page.waitForFunction(() => document.getElementById('w-bal').textContent === '2.5', null, { timeout: 30000 });
+  assert.equal(await text(page, 'w-addr'), legacyAddr(LEGACY_PHRASE));
+});

@@ -1,0 +1,130 @@
+// The account scan against the devnet ledger: the gap rule on every chain, the main address, the
+// lookups it costs, and what a scan must not do when balances cannot be read.
+import assert from 'node:assert/strict';
+import { after, before, beforeEach, test } from 'node:test';
+import { ACCT, setAccount } from '../../page/src/account.js';
+import {
+  SCAN_BATCH, openPhraseAccount, progressText, scanAccount,
+} from '../../page/src/screens/wallet/scan.js';
+import * as w from '../../page/wallet/wallet.js';
+import { startLedger } from './ledger-process.mjs';
+
+// A fresh phrase per case, so that each starts from its own funds.
+const PHRASES = Array.from({ length: 6 }, () => w.makeMnemonic());
+const [EMPTY, AT_100, AT_130, LEGACY_5, BOTH, LOCKED] = PHRASES;
+const fund = (phrase, path, chain, index, amount) => ({ phrase, path, chain, index, coins: [{ amount }] });
+
+let ledger;
+before(async () => {
+  ledger = await startLedger({
+    funds: [
+      fund(AT_100, 'standard', 0, 100, 7000),
+      fund(AT_130, 'standard', 1, 130, 9000),
+      fund(LEGACY_5, 'legacy', 0, 5, 500),
+      fund(BOTH, 'standard', 1, 3, 40),
+      fund(BOTH, 'legacy', 1, 0, 2),
+    ],
+  });
+  w.setExplorerBase(ledger.url);
+  w.setDelayScale(0.001);
+});
+after(() => ledger?.stop());
+beforeEach(() => ledger.control('faults', { reset: true }));
+
+async function balanceLookups() {
+  const { byPath } = await ledger.control('stats');
+  return Object.entries(byPath).filter(([path]) => path.endsWith('/balance')).reduce((n, [, count]) => n + count, 0);
+}
+
+/** Opens the phrase, scans it and reports what the scan found and what it cost. */
+async function scan(phrase) {
+  const before = await balanceLookups();
+  const acct = openPhraseAccount(phrase);
+  const texts = [];
+  await scanAccount((text) => texts.push(text));
+  const perChain = {};
+  for (const e of acct.keys) {
+    const chain = `${e.legacy ? 'legacy' : 'standard'}${e.chain}`;
+    perChain[chain] = (perChain[chain] ?? 0) + 1;
+  }
+  return { acct, texts, perChain, lookups: (await balanceLookups()) - before };
+}
+
+const addrOf = (phrase, legacy, chain, index) => (legacy ? w.deriveRangeLegacy : w.deriveRange)(phrase, chain, index, 1)[0].addr;
+const fiveBatches = { standard0: 120, standard1: 120, legacy0: 120, legacy1: 120 };
+const sixBatches = 144; // funds in the first batch: the run of 120 ends inside the sixth
+const scanned = new Map();
+// The first test's scans, reused by the later ones (scanned again when that test was not run).
+const scannedOnce = async (phrase) => scanned.get(phrase) ?? scan(phrase);
+
+test('gap rule, main address and cost, case by case', async () => {
+  const cases = [
+    { name: 'no funds', phrase: EMPTY, chains: fiveBatches, funded: [], total: 0n, primary: [false, 0] },
+    { name: 'standard receive #100 found; the chain runs 120 past it', phrase: AT_100, chains: { ...fiveBatches, standard0: 240 }, funded: [[false, 0, 100]], total: 7000n, primary: [false, 0] },
+    { name: 'standard change #130 never reached', phrase: AT_130, chains: fiveBatches, funded: [], total: 0n, primary: [false, 0] },
+    { name: 'legacy receive #5: the legacy index-0 address is the main one', phrase: LEGACY_5, chains: { ...fiveBatches, legacy0: sixBatches }, funded: [[true, 0, 5]], total: 500n, primary: [true, 0] },
+    { name: 'funds on both schemes', phrase: BOTH, chains: { ...fiveBatches, standard1: sixBatches, legacy1: sixBatches }, funded: [[false, 1, 3], [true, 1, 0]], total: 42n, primary: [true, 0] },
+  ];
+  for (const c of cases) {
+    const result = await scan(c.phrase);
+    const { acct, texts, perChain, lookups } = result;
+    scanned.set(c.phrase, result);
+    assert.deepEqual(perChain, c.chains, c.name);
+    assert.equal(lookups, acct.keys.length, `${c.name}: one lookup per address`);
+    assert.equal(texts.length, acct.keys.length / SCAN_BATCH, `${c.name}: one progress text per batch`);
+    assert.deepEqual(acct.funded.map((e) => [e.legacy, e.chain, e.index]), c.funded, c.name);
+    assert.equal(acct.total, c.total, c.name);
+    assert.equal(acct.primaryAddr, addrOf(c.phrase, c.primary[0], c.primary[1], 0), c.name);
+    assert.equal(acct.keyByAddr.size, acct.keys.length);
+    assert.deepEqual(acct.keyByAddr.get(acct.keys[7].addr), acct.keys[7].priv);
+  }
+  const empty = scanned.get(EMPTY);
+  assert.equal(empty.lookups, 480);
+  const expected = [];
+  for (const [legacy, chain] of [[false, 0], [false, 1], [true, 0], [true, 1]]) {
+    for (let start = 0; start < 120; start += SCAN_BATCH) expected.push(progressText(legacy, chain, start));
+  }
+  assert.deepEqual(empty.texts, expected);
+  assert.equal(empty.texts[1], 'scanning receive #24…');
+  assert.equal(empty.texts[18], 'scanning legacy change #72…');
+});
+
+test('refreshes asked for while a scan runs share it', async () => {
+  const { acct } = await scannedOnce(EMPTY);
+  const before = await balanceLookups();
+  setAccount(acct);
+  const texts = [];
+  const first = scanAccount();
+  const joined = scanAccount((text) => texts.push(text));
+  assert.equal(joined, first);
+  await first;
+  assert.equal((await balanceLookups()) - before, 480);
+  assert.equal(texts.length, 19, 'the joiner gets the texts of the batches still to come');
+  const next = scanAccount();
+  assert.notEqual(next, first, 'a refresh after the scan ended scans again');
+  setAccount(null);
+  await assert.rejects(next, /closed/);
+});
+
+test('balances that cannot be read fail the scan and change nothing', async () => {
+  const { acct } = await scannedOnce(LEGACY_5);
+  setAccount(acct);
+  const seen = { keys: acct.keys, total: acct.total, primaryAddr: acct.primaryAddr, funded: acct.funded };
+  await ledger.control('faults', { share500: 1 });
+  await assert.rejects(scanAccount(), { message: 'HTTP 500' });
+  assert.equal(ACCT, acct);
+  assert.deepEqual({ keys: acct.keys, total: acct.total, primaryAddr: acct.primaryAddr, funded: acct.funded }, seen);
+  assert.equal(acct.primaryAddr, addrOf(LEGACY_5, true, 0, 0), 'the main address stays on the legacy scheme');
+});
+
+test('a scan stops when its wallet is closed, and touches neither that account nor the next', async () => {
+  const acct = openPhraseAccount(LOCKED);
+  const texts = [];
+  const running = scanAccount((text) => texts.push(text));
+  while (texts.length < 2) await new Promise((ok) => setTimeout(ok, 5));
+  setAccount(null);
+  await assert.rejects(running, /closed/);
+  assert.deepEqual(acct.keys, []);
+  assert.equal(ACCT, null);
+  assert.ok(texts.length <= 3, 'no batch after the close');
+});

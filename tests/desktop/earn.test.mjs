@@ -1,0 +1,62 @@
+// The Earn worker in the real window: runner requests go through the host's relay (the page's own origin
+// is not one the runner accepts), with the bearer key, and a runner slower than the relay's limit makes
+// the worker answer "__error__". The coordinator stand-in listens at the devnet profile's address.
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { test } from 'node:test';
+import { addrFromPriv, unhex } from '../../page/wallet/wallet.js';
+import { startService } from '../lib/services.mjs';
+import { missingPrerequisite, newSession, startDriver, tempHome, waitFor } from '../lib/webdriver.mjs';
+
+const ADDRESS = addrFromPriv(unhex('02'.padStart(64, '0')));
+const COORD_PORT = new URL(JSON.parse(readFileSync(new URL('../../profiles/devnet.json', import.meta.url))).coordinatorApi).port;
+const RELAY_POST_LIMIT_MS = 1500;
+
+test('Earn in the window: model detection and answers through the relay, "__error__" past its limit', { skip: missingPrerequisite(), timeout: 120000 }, async (t) => {
+  const home = tempHome();
+  const [coordinator, runner] = await Promise.all([
+    startService('coordinator', ['--port', COORD_PORT, '--quorum', '2', '--peers', '1']),
+    startService('model-runner', ['--key', 'k1']),
+  ]);
+  const driver = await startDriver(home.env);
+  let session;
+  t.after(async () => {
+    await session?.end();
+    await driver.stop();
+    await Promise.all([coordinator.stop(), runner.stop()]);
+    home.remove();
+  });
+  session = await newSession(driver, { args: ['--automation', `--relay-post-limit-ms=${RELAY_POST_LIMIT_MS}`] });
+  const js = (script, args) => session.execute(script, args);
+  const text = (id) => js('return document.getElementById(arguments[0]).textContent', [id]);
+  const setValue = (id, value) =>
+    js(`const el = document.getElementById(arguments[0]); el.value = arguments[1]; el.dispatchEvent(new Event('change'))`, [id, value]);
+  const ours = async () => (await coordinator.state()).results.filter((r) => r.worker === ADDRESS);
+
+  await session.click('#nav-earn');
+  await setValue('earn-key', 'k1');
+  await setValue('earn-base', runner.origin);
+  await waitFor(async () => (await text('earn-model')) === 'talvo-tiny:1b', 10000, 'the detected model');
+  const listing = (await runner.state()).requests.filter((r) => r.path === '/api/tags').at(-1);
+  assert.equal(listing.authorization, 'Bearer k1');
+
+  const direct = await session.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     fetch(arguments[0], { headers: { Authorization: 'Bearer k1' } }).then(() => done('reached'), () => done('refused'));`,
+    [`${runner.origin}/api/tags`],
+  );
+  assert.equal(direct, 'refused', 'the page\'s own origin cannot read the runner');
+
+  await js(`window.__talvoDevnet.setAccount({ type: 'key', primaryAddr: arguments[0], keys: [], keyByAddr: new Map(), funded: [], total: 0n })`, [ADDRESS]);
+  await session.click('#nav-earn');
+  await session.click('#earn-toggle');
+  await waitFor(async () => (await ours()).length >= 2, 15000, 'two answered tasks');
+  assert.deepEqual((await ours()).slice(0, 2).map((r) => r.answer), ['positive', 'Blocks arrive every second on the TALVO network.']);
+  assert.ok((await runner.state()).requests.filter((r) => r.path === '/api/chat').every((r) => r.authorization === 'Bearer k1'));
+  await waitFor(async () => (await text('earn-coord')) === 'online' && (await text('earn-worker')) === 'Connected', 12000, 'the health card');
+
+  await runner.control({ latencyMs: RELAY_POST_LIMIT_MS + 1500 });
+  await waitFor(async () => (await ours()).some((r) => r.answer === '__error__'), 20000, 'an "__error__" answer');
+  await session.click('#earn-toggle');
+  assert.equal(await text('earn-state'), 'Off.');
+});

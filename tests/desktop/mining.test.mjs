@@ -1,0 +1,156 @@
+// The mining screen in the real window with the devnet stand-ins: solo, stratum and pool engine starts,
+// the dashboard's mining card, the stored pool settings across a restart, and a failed engine's log.
+import assert from 'node:assert/strict';
+import { existsSync, readFileSync, rmSync } from 'node:fs';
+import { join } from 'node:path';
+import { test } from 'node:test';
+import { addrFromPriv, unhex } from '../../page/wallet/wallet.js';
+import {
+  BUILD_DIR, childProcesses, isAlive, missingPrerequisite, newSession, startDriver, tempHome, waitFor,
+} from '../lib/webdriver.mjs';
+
+const ENGINE = join(BUILD_DIR, 'app', 'bin', 'talvo-poolminer');
+const ADDRESS = addrFromPriv(unhex('01'.padStart(64, '0')));
+const POOL_URL = 'stratum+tcp://pool.example.com:3333';
+const POLL_WAIT = 15000; // the mining status poll ticks every 4 s
+const skip = missingPrerequisite() || (!existsSync(ENGINE) && `no stand-in pool engine at ${ENGINE}`);
+
+function helpers(session) {
+  const js = (script, args) => session.execute(script, args);
+  const text = (id) => js('return document.getElementById(arguments[0]).textContent', [id]);
+  return {
+    text,
+    hidden: (id) => js('return document.getElementById(arguments[0]).hidden', [id]),
+    setValue: (id, value) =>
+      js(`const el = document.getElementById(arguments[0]); el.value = arguments[1];
+          el.dispatchEvent(new Event('change'))`, [id, value]),
+    /** Clicks and waits for the toast `message`. */
+    clickFor: async (id, message) => {
+      await js(`document.getElementById('toast').textContent = ''`);
+      await session.click(`#${id}`);
+      await waitFor(async () => (await text('toast')) === message, POLL_WAIT, `toast "${message}" (saw "${await text('toast')}")`);
+    },
+    children: (name) => childProcesses(session.hostPid).filter((p) => p.args[0].endsWith(`/${name}`)),
+    openWallet: () => js(`window.__talvoDevnet.setAccount({ type: 'key', primaryAddr: arguments[0], keys: [], keyByAddr: new Map(), funded: [], total: 0n })`, [ADDRESS]),
+  };
+}
+
+test('mining in the window with the stand-ins', { skip, timeout: 240000 }, async (t) => {
+  const home = tempHome();
+  const argsFile = join(home.root, 'engine-args.json');
+  const driver = await startDriver({
+    ...home.env,
+    TALVOD_STEP_MS: '40',
+    TALVOMINER_STEP_MS: '300',
+    TALVO_STRATUM_STEP_MS: '300',
+    TALVO_STRATUM_FAKE_RIGS: '2',
+    TALVO_POOLMINER_STEP_MS: '300',
+    TALVO_POOLMINER_ARGS_FILE: argsFile,
+  });
+  let session;
+  t.after(async () => {
+    await session?.end();
+    await driver.stop();
+    home.remove();
+  });
+  session = await newSession(driver);
+  const page = helpers(session);
+
+  await t.test('solo start without a wallet asks for one and starts nothing', async () => {
+    await session.click('#nav-mining');
+    await page.clickFor('m-gpu-start', 'Open your wallet first, so your rewards have a home.');
+    assert.equal(await page.hidden('tab-wallet'), false, 'the wallet screen opens');
+    assert.deepEqual(page.children('talvod'), []);
+    assert.deepEqual(page.children('talvominer'), []);
+  });
+
+  await t.test('solo start with a wallet: local node, miner paid to the wallet, dashboard card Active then Off', async () => {
+    await page.openWallet();
+    await session.click('#nav-mining');
+    await page.clickFor('m-gpu-start', 'Solo mining started. It begins once the node is synced.');
+    const [miner] = page.children('talvominer');
+    assert.deepEqual(miner.args.slice(1), ['--rpcserver=127.0.0.1:22110', `--miningaddr=${ADDRESS}`]);
+    assert.equal((await session.invoke('node_status', {})).value.mode, 'local');
+    await waitFor(async () => (await page.text('m-sync')) === 'Synced', POLL_WAIT, 'the node card to read Synced');
+    await waitFor(async () => / GH\/s$/.test(await page.text('m-hashrate')), POLL_WAIT, 'a hash rate');
+    const label = await session.execute(`return document.getElementById('m-chart').getAttribute('aria-label')`);
+    assert.match(label, /^Hashrate, last 30 min: now \d+\.\d+ GH\/s, peak \d+\.\d+ GH\/s$/);
+    const card = await session.execute(`const t = (id) => document.getElementById(id).textContent;
+      return [t('d-mining'), t('d-mine-detail') === t('m-hashrate'), document.getElementById('d-mine-dot').className]`);
+    assert.deepEqual(card, ['Active', true, 'dot g'], 'one tick writes the dashboard card and the figures');
+    await page.clickFor('m-gpu-stop', 'Miner stopped.');
+    await waitFor(async () => (await page.text('d-mining')) === 'Off', POLL_WAIT, 'the mining card to read Off');
+    assert.equal(await page.text('d-mine-detail'), 'Solo or pool. kHeavyHash.');
+    assert.equal(await page.hidden('m-gpu-log'), true, 'a stop the user asked for is no failure');
+  });
+
+  await t.test('stratum start shows the endpoint on the LAN address and counts the rigs', async () => {
+    const lan = (await session.invoke('lan_ip', {})).value;
+    await page.clickFor('m-asic-start', 'ASIC stratum running. Point your rigs at it once synced.');
+    assert.equal(await page.text('m-stratum-url'), `stratum+tcp://${lan}:5555`);
+    assert.equal(await page.hidden('m-stratum-box'), false);
+    await waitFor(async () => (await page.text('m-workers')) === '2', POLL_WAIT, 'two rigs');
+    await page.clickFor('m-asic-stop', 'Stratum stopped.');
+    assert.equal(await page.hidden('m-stratum-box'), true);
+  });
+
+  await t.test('each engine is launched with its exact argument list', async () => {
+    await session.click('#mode-pool');
+    await page.setValue('p-url', POOL_URL);
+    await page.setValue('p-worker', 'rig7');
+    await page.setValue('p-pass', 'secret');
+    await page.setValue('p-enginepath', ENGINE);
+    await page.setValue('p-customargs', '--pool {url} --user {user} --user {user} --pass {pass}');
+    const user = `${ADDRESS}.rig7`;
+    const cases = [
+      ['lolminer', ['--algo', 'TALVO', '--pool', POOL_URL, '--user', user, '--pass', 'secret']],
+      ['bzminer', ['-a', 'talvo', '-p', POOL_URL, '-w', user]],
+      ['srbminer', ['--algorithm', 'talvo', '--pool', POOL_URL, '--wallet', user, '--password', 'secret']],
+      ['custom', ['--pool', POOL_URL, '--user', user, '--user', user, '--pass', 'secret']],
+    ];
+    for (const [engine, args] of cases) {
+      rmSync(argsFile, { force: true });
+      await page.setValue('p-engine', engine);
+      await page.clickFor('p-start', 'Engine started.');
+      await waitFor(() => existsSync(argsFile), 5000, `${engine}'s argument record`);
+      assert.deepEqual(JSON.parse(readFileSync(argsFile, 'utf8')), args, engine);
+      await page.clickFor('p-stop', 'Engine stopped.');
+      await waitFor(() => page.children('talvo-poolminer').length === 0, 5000, 'the engine to end');
+    }
+    const stored = await session.execute(`return localStorage.getItem('talvo_pool_cfg')`);
+    assert.equal(stored, JSON.stringify({ url: POOL_URL, wallet: ADDRESS, worker: 'rig7', pass: 'secret' }));
+  });
+
+  await t.test('an engine that ends at once is reported with its log', async () => {
+    await page.setValue('p-customargs', '--user {user}'); // no pool: the stand-in refuses to run
+    await page.clickFor('p-start', 'Engine started.');
+    await waitFor(async () => !(await page.hidden('p-engine-log')), POLL_WAIT, 'the engine card to report the stop');
+    assert.match(await page.text('p-engine-log'), /^The engine stopped\.Show log/);
+    await session.click('#p-engine-log button');
+    await waitFor(async () => /no pool given/.test(await page.text('p-engine-log')), 5000, 'the log in the card');
+  });
+
+  await t.test('a failed launch is reported with the (empty) log', async () => {
+    await page.setValue('p-enginepath', join(home.root, 'no-such-miner'));
+    await session.click('#p-start');
+    await waitFor(async () => (await page.text('toast')).startsWith('Engine error: '), 5000, 'the engine error toast');
+    assert.match(await page.text('p-engine-log'), /^The engine did not start\./);
+    await session.click('#p-engine-log button');
+    await waitFor(async () => (await page.text('p-engine-log')).endsWith('The log is empty.'), 5000, 'the empty log');
+  });
+
+  await t.test('after a restart the pool url and worker come back, wallet and password do not', async () => {
+    const { hostPid } = session;
+    await session.closeWindow(); // an orderly close, so the web view's storage is written out
+    await waitFor(() => !isAlive(hostPid), 10000, 'the host to end');
+    await session.end();
+    session = await newSession(driver);
+    const again = helpers(session);
+    await waitFor(() => again.text('app-ver'), 10000, 'the page to start');
+    assert.equal(await session.execute(`return document.getElementById('p-url').value`), POOL_URL);
+    assert.equal(await session.execute(`return document.getElementById('p-worker').value`), 'rig7');
+    assert.equal(await session.execute(`return document.getElementById('p-wallet').value`), '');
+    assert.equal(await session.execute(`return document.getElementById('p-pass').value`), '');
+    assert.equal(await again.hidden('m-stratum-box'), true);
+  });
+});

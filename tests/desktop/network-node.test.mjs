@@ -1,0 +1,181 @@
+// The network node screen in the real window with the stand-in node: switching the one node between
+// modes, the figures of a public node, stop, the archival disk question, and the node log offered
+// when a node does not start or ends by itself.
+import assert from 'node:assert/strict';
+import { statfsSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { fmtUptime } from '../../page/src/format.js';
+import { reachVerdict } from '../../page/src/node-view.js';
+import {
+  childProcesses, hostCopy, missingPrerequisite, newSession, startDriver, tempHome, waitFor,
+} from '../lib/webdriver.mjs';
+
+const skip = missingPrerequisite();
+const STANDIN_PACE = { TALVOD_STEP_MS: '60', TALVOD_PEERS: '3', TALVOD_INBOUND_PEERS: '2' };
+
+/** A window on a fresh home; `binary` is the host (or a copy with its own tool folder). */
+async function openWindow(env, binary) {
+  const home = tempHome();
+  const driver = await startDriver({ ...home.env, ...env });
+  const session = await newSession(driver, binary ? { binary } : undefined);
+  const text = (id) => session.execute('return document.getElementById(arguments[0]).textContent', [id]);
+  const waitText = (id, wanted, ms = 15000) =>
+    waitFor(async () => (await text(id)) === wanted, ms, `${id} to read ${JSON.stringify(wanted)} (it reads ${JSON.stringify(await text(id))})`);
+  const nodes = () => childProcesses(session.hostPid).filter((p) => p.args[0].endsWith('/talvod'));
+  const close = async () => {
+    await session.end();
+    await driver.stop();
+    home.remove();
+  };
+  return { home, session, text, waitText, nodes, close };
+}
+
+describe('network node screen with the stand-in node', { skip }, () => {
+  let w;
+  before(async () => {
+    w = await openWindow(STANDIN_PACE);
+  });
+  after(() => w?.close());
+
+  test('a public node replaces the local mining node: stop, a 900 ms pause, then the start', async () => {
+    assert.deepEqual(await w.session.invoke('start_node', { archival: false }), { ok: true, value: 'started' });
+    await w.session.click('#nav-network');
+    await w.waitText('nn-state', 'Running (local, for mining)');
+    assert.equal(await w.text('nn-mode'), 'Local (mining)');
+    assert.equal(await w.text('d-nn'), 'Local');
+    const [local] = w.nodes();
+    assert.ok(!local.args.some((a) => a.startsWith('--listen')), 'the local node has no peer listener');
+
+    // Watch the node processes while the page stops one and starts the other.
+    let lastOld = 0;
+    let firstNew = 0;
+    const watch = setInterval(() => {
+      const now = Date.now();
+      const seen = w.nodes();
+      if (seen.some((p) => p.pid === local.pid)) lastOld = now;
+      if (!firstNew && seen.some((p) => p.pid !== local.pid)) firstNew = now;
+    }, 10);
+    try {
+      await w.session.click('#nn-start');
+      await waitFor(() => firstNew, 10000, 'the public node');
+    } finally {
+      clearInterval(watch);
+    }
+    const gap = firstNew - lastOld;
+    assert.ok(gap >= 880 && gap < 4000, `the new node started ${gap} ms after the old one ended`);
+    const [pub] = w.nodes();
+    assert.ok(pub.args.includes('--listen=0.0.0.0:22111'), pub.args.join(' '));
+    assert.ok(pub.args.some((a) => a.startsWith('--appdir=') && a.endsWith('/node')), 'the pruned node shares the local node\'s database');
+    assert.equal(await w.text('toast'), 'Public node starting.');
+  });
+
+  test('the public node syncs, and shows its peers, uptime, sync bar and reachability', async () => {
+    await w.waitText('nn-state', 'Synced');
+    assert.equal(await w.text('nn-mode'), 'Public');
+    assert.equal(await w.text('nn-detail'), 'Your node is public and helping the network.');
+    assert.equal(await w.text('d-nn'), 'Public · synced');
+    const dots = await w.session.execute("return ['nn-dot', 'd-nn-dot'].map((id) => document.getElementById(id).className)");
+    assert.deepEqual(dots, ['dot g', 'dot g']);
+    const bar = await w.session.execute("const b = document.getElementById('nn-sync-bar'); return [b.hidden, b.value, b.dataset.phase]");
+    assert.deepEqual(bar, [false, 1, 'synced']);
+
+    // Three outbound peers and two inbound ones that come once the node is synced.
+    await waitFor(async () => (await w.session.invoke('node_peers', {})).value === 5, 10000, 'five peers');
+    await w.session.click('#nav-network'); // opening the screen again ticks both polls at once
+    await w.waitText('nn-peers', '5');
+    const chart = await w.session.execute("return document.getElementById('nn-peer-chart').getAttribute('aria-label')");
+    assert.match(chart, /^Peers, last 30 min: now 5, peak 5$/);
+
+    // The uptime of the last tick (at most one period old) in the uptime text.
+    const uptime = await w.text('nn-uptime');
+    const { value: status } = await w.session.invoke('node_status', {});
+    const recent = [0, 1, 2, 3, 4, 5].map((back) => fmtUptime(status.uptimeSecs - back));
+    assert.ok(recent.includes(uptime), `uptime ${uptime} for ${status.uptimeSecs} s`);
+
+    const lan = (await w.session.invoke('lan_ip', {})).value;
+    const pub = (await w.session.invoke('public_ip', {})).value;
+    await w.waitText('nn-reach', reachVerdict(lan, pub));
+  });
+
+  test('Stop ends the node whatever its mode and shows it stopped at once', async () => {
+    await w.session.click('#nn-stop');
+    await w.waitText('toast', 'Node stopped.');
+    await w.waitText('nn-state', 'Not running', 2000); // the stop's own tick, not the next period
+    assert.deepEqual([await w.text('d-nn'), await w.text('nn-uptime'), await w.text('nn-mode')], ['Off', '-', '-']);
+    await waitFor(() => w.nodes().length === 0, 5000, 'the node to end');
+    assert.equal(await w.session.execute("return document.getElementById('nn-node-log').hidden"), true, 'our own stop is no failure');
+  });
+
+  test('archival: the disk reading, a declined question starts nothing, an accepted one starts the archival node', async () => {
+    await w.session.click('#nn-seg-archival');
+    const { bavail, bsize } = statfsSync(w.home.data);
+    const gb = (bavail * bsize) / 1e9;
+    const disk = await waitFor(async () => ((await w.text('nn-disk')) !== 'checking…' ? w.text('nn-disk') : null), 5000, 'the disk reading');
+    const shownGb = Number(disk.replace(/ GB$/, '').replaceAll(',', ''));
+    assert.ok(Math.abs(shownGb - gb) <= 1, `${disk} for ${gb} GB`);
+    if (gb >= 600) return; // a drive this large asks nothing; the question needs a smaller one
+
+    await w.session.click('#nn-start');
+    const question = await w.session.answerPrompt(false);
+    assert.match(question, /^Archival needs about 600 GB free and this drive has about \d+ GB\. Start anyway\?$/);
+    assert.ok(Math.abs(Number(/about (\d+) GB\./.exec(question)[1]) - gb) <= 1, question);
+    await new Promise((ok) => setTimeout(ok, 1500));
+    assert.equal(w.nodes().length, 0, 'declining starts nothing');
+    assert.equal(await w.text('toast'), 'Node stopped.', 'and shows no toast of its own');
+
+    await w.session.click('#nn-start');
+    await w.session.answerPrompt(true);
+    await w.waitText('toast', 'Archival node starting. The full sync will take a while.');
+    const [node] = await waitFor(() => w.nodes().length && w.nodes(), 5000, 'the archival node');
+    assert.ok(node.args.includes('--archival') && node.args.some((a) => a.endsWith('/node-archival')), node.args.join(' '));
+    await w.waitText('nn-mode', 'Archival · public');
+    await w.session.click('#nn-stop');
+    await waitFor(() => w.nodes().length === 0, 5000, 'the node to end');
+  });
+});
+
+describe('a node that does not start offers its log', { skip }, () => {
+  let w;
+  let tools;
+  before(async () => {
+    const home = tempHome();
+    tools = join(home.root, 'app');
+    w = await openWindow(STANDIN_PACE, hostCopy(tools));
+    const remove = w.close;
+    w.close = async () => {
+      await remove();
+      home.remove();
+    };
+  });
+  after(() => w?.close());
+
+  const notice = () =>
+    w.session.execute(`const n = document.getElementById('nn-node-log');
+      return n.hidden ? null : [n.querySelector('span').textContent, n.querySelector('button').textContent]`);
+  const shownLog = async () => {
+    await w.session.execute("document.querySelector('#nn-node-log button').click()");
+    return waitFor(async () => {
+      const text = await w.session.execute("return document.querySelector('#nn-node-log pre').textContent");
+      return text !== 'Reading the log…' && text;
+    }, 5000, 'the log');
+  };
+
+  test('a start the host refuses: the error toast and the node log', async () => {
+    await w.session.click('#nav-network');
+    await w.session.click('#nn-start'); // no node program in this host's tool folder
+    await waitFor(async () => (await w.text('toast')).startsWith('Node error: '), 10000, 'the error toast');
+    assert.deepEqual(await notice(), ['The node did not start.', 'Show log']);
+    assert.equal(await shownLog(), 'The log is empty.');
+  });
+
+  test('a node that ends by itself right after its start: the notice, and its reason in the log', async () => {
+    writeFileSync(join(tools, 'bin', 'talvod'), '#!/bin/sh\necho "talvod: the database in $1 is damaged, cannot open it" >&2\nexit 1\n', { mode: 0o755 });
+    await w.session.click('#nn-start');
+    await w.waitText('toast', 'Public node starting.');
+    assert.equal(await notice(), null, 'a new start clears the old notice');
+    await waitFor(notice, 10000, 'the notice');
+    assert.deepEqual(await notice(), ['The node stopped.', 'Show log']);
+    assert.match(await shownLog(), /talvod: the database in --appdir=\S+\/node is damaged, cannot open it/);
+  });
+});

@@ -1,0 +1,42 @@
+// The page in headless Chromium with its explorer client pointed at a test ledger, and the wallet
+// steps the browser suites share.
+import assert from 'node:assert/strict';
+
+export const PASSWORD = 'correct horse 9';
+
+/** The page on a fresh tab, its explorer client on `ledgerUrl` with short retry pauses; page errors fail the test. */
+export async function openWallet(t, { browser, server, ledgerUrl, storage = {}, hash = '#wallet' }) {
+  const page = await browser.context.newPage();
+  t.after(() => page.close());
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  t.after(() => assert.deepEqual(errors, []));
+  await page.addInitScript((stored) => {
+    localStorage.clear();
+    for (const [key, value] of Object.entries(stored)) localStorage.setItem(key, value);
+  }, storage);
+  await page.goto(`${server.origin}/index.html${hash}`);
+  await page.waitForFunction(() => document.getElementById('app-ver').textContent !== '');
+  await page.evaluate(async (url) => {
+    const lib = await import('./wallet.js');
+    lib.setExplorerBase(url);
+    lib.setDelayScale(0.001);
+  }, ledgerUrl);
+  return page;
+}
+
+/** Runs `action`, then waits for the toast it shows: [text, "ok" | "err"]. */
+export async function toastOf(page, action, timeout = 30000) {
+  await page.$eval('#toast', (el) => (el.textContent = ''));
+  await action();
+  await page.waitForFunction(() => document.getElementById('toast').textContent !== '', null, { timeout });
+  return page.$eval('#toast', (el) => [el.textContent, el.classList.contains('err') ? 'err' : 'ok']);
+}
+
+/** Imports a phrase or a 64-hex key through the import card; gives its toast. */
+export async function importText(page, secret, pass = PASSWORD) {
+  if (!(await page.$eval('#w-import-card', (el) => el.checkVisibility()))) await page.click('#w-show-import');
+  await page.fill('#w-impkey', secret);
+  await page.fill('#w-imppass', pass);
+  return toastOf(page, () => page.click('#w-import-btn'), 60000);
+}
