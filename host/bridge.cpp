@@ -1,8 +1,5 @@
 #include "bridge.h"
 
-#include <functional>
-#include <map>
-#include <vector>
 
 #include "app_context.h"
 #include "log_tail.h"
@@ -20,67 +17,6 @@ namespace {
 
 using json = nlohmann::json;
 
-struct ArgumentFailure {
-  std::string text;
-};
-
-// Reads a call's named arguments; the first bad one ends the call with its text.
-class Arguments {
- public:
-  Arguments(const std::string& command, const json& args) : command_(command), args_(args) {}
-
-  bool boolean(const char* key) {
-    const json& v = required(key);
-    if (!v.is_boolean()) throw mismatch(key, v, "a boolean");
-    return v.get<bool>();
-  }
-
-  std::string text(const char* key) {
-    const json& v = required(key);
-    if (!v.is_string()) throw mismatch(key, v, "a string");
-    return v.get<std::string>();
-  }
-
-  std::vector<std::string> texts(const char* key) {
-    const json& v = required(key);
-    if (!v.is_array()) throw mismatch(key, v, "a sequence of strings");
-    std::vector<std::string> values;
-    for (const json& element : v) {
-      if (!element.is_string()) throw mismatch(key, element, "a string");
-      values.push_back(element.get<std::string>());
-    }
-    return values;
-  }
-
-  std::optional<std::string> optional_text(const char* key) {
-    const json* v = find(key);
-    if (!v || v->is_null()) return std::nullopt;
-    if (!v->is_string()) throw mismatch(key, *v, "a string or null");
-    return v->get<std::string>();
-  }
-
- private:
-  const json* find(const char* key) const {
-    if (!args_.is_object()) return nullptr;
-    auto it = args_.find(key);
-    return it == args_.end() ? nullptr : &*it;
-  }
-
-  const json& required(const char* key) const {
-    const json* v = find(key);
-    if (!v) throw ArgumentFailure{"command " + command_ + " missing required key " + key};
-    return *v;
-  }
-
-  ArgumentFailure mismatch(const char* key, const json& found, const char* expected) const {
-    return ArgumentFailure{"invalid args `" + std::string(key) + "` for command `" + command_ +
-                           "`: invalid type: " + found.type_name() + ", expected " + expected};
-  }
-
-  const std::string& command_;
-  const json& args_;
-};
-
 Reply text_or_error(const Result<std::string>& result) {
   if (result) return Reply{true, *result, {}};
   return Reply{false, {}, result.error()};
@@ -88,10 +24,10 @@ Reply text_or_error(const Result<std::string>& result) {
 
 Reply answer(json value) { return Reply{true, std::move(value), {}}; }
 
-using Handler = std::function<Reply(Arguments&, AppContext&, Procs&)>;
+}  // namespace
 
-const std::map<std::string, Handler, std::less<>>& command_table() {
-  static const std::map<std::string, Handler, std::less<>> table{
+const CommandTable& command_table() {
+  static const CommandTable table{
       {"start_node", [](Arguments& a, AppContext& app, Procs& procs) {
          return text_or_error(start_node(app, procs, a.boolean("archival")));
        }},
@@ -129,10 +65,8 @@ const std::map<std::string, Handler, std::less<>>& command_table() {
   return table;
 }
 
-}  // namespace
-
-Reply dispatch(const std::string& name, const nlohmann::json& args, AppContext& app, Procs& procs) {
-  const auto& table = command_table();
+Reply dispatch(const CommandTable& table, const std::string& name, const nlohmann::json& args, AppContext& app,
+               Procs& procs) {
   auto command = table.find(name);
   if (command == table.end()) return Reply{false, {}, "Command " + name + " not found"};
   Arguments arguments(name, args);
@@ -141,6 +75,10 @@ Reply dispatch(const std::string& name, const nlohmann::json& args, AppContext& 
   } catch (const ArgumentFailure& failure) {
     return Reply{false, {}, failure.text};
   }
+}
+
+Reply dispatch(const std::string& name, const nlohmann::json& args, AppContext& app, Procs& procs) {
+  return dispatch(command_table(), name, args, app, procs);
 }
 
 }  // namespace talvo

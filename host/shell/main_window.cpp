@@ -49,18 +49,26 @@ struct Shell {
   std::exit(1);
 }
 
-// The window only ever shows the app: navigations elsewhere and new windows are refused (the link
-// opener has already handed plain new-window links to the system).
+// The window only ever shows the app, in its main frame alone: navigations elsewhere and new windows are
+// refused (the link opener has already handed plain new-window links to the system), and so is any
+// document for a subframe. The page uses no frames, and one could post to the message handlers, which
+// cannot tell its messages from the main frame's.
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer) {
+  bool allowed = true;
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    if (uri && is_app_uri(uri)) return FALSE;
-  } else if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-    return FALSE;
+    allowed = uri && is_app_uri(uri);
+  } else if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    // Navigation actions do not tell the frame; the response to a frame's document does.
+    allowed = webkit_response_policy_decision_is_main_frame_main_resource(
+        WEBKIT_RESPONSE_POLICY_DECISION(decision));
+  } else {
+    allowed = false;  // a new window
   }
+  if (allowed) return FALSE;
   webkit_policy_decision_ignore(decision);
   return TRUE;
 }
@@ -72,8 +80,10 @@ void on_destroy(GtkWidget*, gpointer data) {
   end_all_children(shell->procs);
 }
 
-// The brand mark from the page's files doubles as the window icon; without an SVG loader there is none.
+// The brand mark from the page's files doubles as the window icon; without an SVG loader, the installed
+// package's icon of the same mark (named after the application identifier) stands in.
 void set_icon(GtkWindow* window) {
+  gtk_window_set_icon_name(window, kAppIdentifier);
   std::optional<std::string> svg = read_asset("/logo.svg");
   if (!svg) return;
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new();

@@ -1,20 +1,20 @@
 #include "page_bridge.h"
 
 #include <exception>
-#include <nlohmann/json.hpp>
 #include <optional>
 
 #include "app_origin.h"
 #include "app_script.h"
 #include "bridge.h"
+#include "call_message.h"
 
 namespace talvo::shell {
 namespace {
 
 constexpr const char* kHandler = "talvoCommand";
 
-// Every reply is one JSON text {"ok": true, "value": ...} or {"ok": false, "error": "..."}: a rejection
-// must reach the page as the plain failure string, which WebKit's own error replies do not give.
+// Every reply is one JSON text (call_message.h): a rejection must reach the page as the plain failure
+// string, which WebKit's own error replies do not give.
 constexpr const char* kBridgeScript = R"JS(
 (() => {
   const channel = window.webkit.messageHandlers.talvoCommand;
@@ -29,31 +29,12 @@ constexpr const char* kBridgeScript = R"JS(
 })();
 )JS";
 
-std::string encode(const Reply& reply) {
-  nlohmann::json out = reply.ok ? nlohmann::json{{"ok", true}, {"value", reply.value}}
-                                : nlohmann::json{{"ok", false}, {"error", reply.error}};
-  // Log lines and relay bodies may hold bytes that are not UTF-8; they must not break the reply.
-  return out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
 Reply failure(std::string text) { return Reply{false, {}, std::move(text)}; }
 
-struct Call {
-  std::string name;
-  nlohmann::json args;
-};
-
-// The page's invoke sends {"name": ..., "args": {...}} as JSON text.
-std::optional<Call> read_call(JSCValue* message) {
+std::optional<Call> read_message(JSCValue* message) {
   if (!jsc_value_is_string(message)) return std::nullopt;
   char* text = jsc_value_to_string(message);
-  std::optional<Call> call;
-  try {
-    nlohmann::json parsed = nlohmann::json::parse(text);
-    call = Call{parsed.at("name").get<std::string>(), parsed.value("args", nlohmann::json::object())};
-  } catch (const nlohmann::json::exception&) {
-    // not a call: answered as malformed
-  }
+  std::optional<Call> call = read_call(text);
   g_free(text);
   return call;
 }
@@ -101,9 +82,9 @@ gboolean PageBridge::on_call(WebKitUserContentManager*, JSCValue* message, WebKi
 
   std::uint64_t id = bridge->next_id_++;
   bridge->waiting_.emplace(id, webkit_script_message_reply_ref(reply));
-  std::optional<Call> call = read_call(message);
+  std::optional<Call> call = read_message(message);
   if (!call) {
-    bridge->answer(id, encode(failure("malformed command call")));
+    bridge->answer(id, encode_reply(failure(kMalformedCall)));
     return TRUE;
   }
   bridge->worker_.post([bridge, id, name = std::move(call->name), args = std::move(call->args)] {
@@ -113,7 +94,7 @@ gboolean PageBridge::on_call(WebKitUserContentManager*, JSCValue* message, WebKi
     } catch (const std::exception& e) {
       result = failure(e.what());  // a fault in one command must not end the host
     }
-    g_idle_add(on_outcome, new Outcome{bridge, id, encode(result)});
+    g_idle_add(on_outcome, new Outcome{bridge, id, encode_reply(result)});
   });
   return TRUE;
 }

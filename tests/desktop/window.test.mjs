@@ -53,24 +53,35 @@ describe('desktop window and page origin', { skip }, () => {
     assert.deepEqual(result, ['talvo-app://app', true, 0xba, true]);
   });
 
-  test('no frame loads content from another origin', async () => {
-    // Such a frame could post to the host's message handlers; navigations away from the app are refused.
+  test('no frame loads: the page allows none, the host refuses any the page policy misses', async () => {
+    // A frame could post to the host's message handlers, which only know the main frame's address.
     let hits = 0;
     const server = createServer((req, res) => res.end(`${++hits}`));
     await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
-    try {
-      const frameUrl = await session.executeAsync(
+    // Adds a frame on `src`; gives the address the frame shows after a while and any policy violation.
+    const frameIn = (src) =>
+      session.executeAsync(
         `const [src, done] = arguments;
+         let violated = null;
+         document.addEventListener('securitypolicyviolation', (e) => (violated = e.effectiveDirective));
          const frame = document.createElement('iframe');
          frame.src = src;
-         document.body.append(frame);
-         setTimeout(() => { done(frame.contentWindow.location.href); frame.remove(); }, 1000);`,
-        [`http://127.0.0.1:${server.address().port}/frame`],
+         (document.body ?? document.documentElement).append(frame);
+         setTimeout(() => { done([frame.contentWindow.location.href, violated]); frame.remove(); }, 1000);`,
+        [src],
       );
+    try {
+      const other = `http://127.0.0.1:${server.address().port}/frame`;
+      assert.deepEqual(await frameIn(other), ['about:blank', 'frame-src']);
+      assert.deepEqual(await frameIn(START_PAGE), ['about:blank', 'frame-src']);
+      // A page file shown as a document has no policy of its own: the host refuses the frame.
+      await session.navigate('talvo-app://app/wallet.js');
+      assert.deepEqual(await frameIn(START_PAGE), ['about:blank', null]);
+      assert.deepEqual(await frameIn(other), ['about:blank', null]);
       assert.equal(hits, 0);
-      assert.equal(frameUrl, 'about:blank');
     } finally {
       server.close();
+      await session.navigate(START_PAGE);
     }
   });
 

@@ -15,9 +15,12 @@ export const HOST_BINARY = join(BUILD_DIR, 'app', 'talvo-desktop');
 export const DRIVER_BINARY = '/usr/bin/WebKitWebDriver';
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 
-/** Why the desktop tests cannot run here, or false (the `skip` option of node:test). */
-export function missingPrerequisite() {
-  if (!existsSync(HOST_BINARY)) return `no host build at ${HOST_BINARY}`;
+/**
+ * Why the desktop tests cannot run here, or false (the `skip` option of node:test). `binary` is the host
+ * they start; false when the test makes it itself.
+ */
+export function missingPrerequisite({ binary = HOST_BINARY } = {}) {
+  if (binary && !existsSync(binary)) return `no host build at ${binary}`;
   if (!existsSync(DRIVER_BINARY)) return 'WebKitWebDriver is not installed (webkit2gtk-driver)';
   if (!process.env.DISPLAY && !process.env.WAYLAND_DISPLAY) return 'no display (run under xvfb-run)';
   return false;
@@ -145,6 +148,7 @@ export async function newSession(driver, { binary = HOST_BINARY, args = ['--auto
         [name, args],
       ),
     url: () => call('GET', `${base}/url`),
+    navigate: (url) => call('POST', `${base}/url`, { url }),
     setScriptTimeout: (ms) => call('POST', `${base}/timeouts`, { script: ms }),
     click: async (css) => {
       const element = await call('POST', `${base}/element`, { using: 'css selector', value: css });
