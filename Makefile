@@ -4,14 +4,14 @@ WINDOWS_BUILD ?= build-windows
 PROFILE ?= devnet
 JOBS    ?= $(shell nproc)
 
-.PHONY: setup build windows run test bench release clean
+.PHONY: setup build windows run test bench fuzz release package clean
 
 setup:
 	@scripts/setup.sh
 
 build: setup
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVO_PROFILE=$(PROFILE) -DTALVO_WERROR=$(if $(CI),ON,OFF) >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS)
+	@cmake --build $(BUILD) -j $(JOBS) $(if $(TARGETS),--target $(TARGETS))
 
 # The host's Windows back end and its tests, cross-built with MinGW-w64 (they run under Wine in `make test`).
 windows: setup
@@ -35,8 +35,20 @@ bench: build
 	@node bench/page/earn-worker.mjs
 	@for b in send scan keystore unlock; do node bench/wallet/$$b.mjs; done
 
+# Each parser that reads outside input under libFuzzer for FUZZ_SECONDS; the corpora stay in
+# tests/fuzz/corpus and `make test` replays them.
+FUZZ_SECONDS ?= 60
+fuzz: setup
+	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVO_FUZZ=ON >/dev/null
+	@scripts/fuzz.sh build-fuzz $(FUZZ_SECONDS)
+
 release:
 	@$(MAKE) build BUILD=build-release PROFILE=release
 
+# A Debian package of the release profile (build-release/talvo-desktop_<version>_<arch>.deb).
+package:
+	@$(MAKE) build BUILD=build-release PROFILE=release TARGETS="talvo-desktop talvo_icons"
+	@cd build-release && cpack -G DEB >/dev/null && ls "$$PWD"/talvo-desktop_*.deb
+
 clean:
-	rm -rf build build-release build-windows
+	rm -rf build build-release build-windows build-fuzz

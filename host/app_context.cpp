@@ -27,7 +27,7 @@ AppContext AppContext::from_system() {
 
 Result<fs::path> data_dir(const AppContext& app) {
   if (!app.data_dir) return Result<fs::path>::failure(kUnknownPath);
-  create_quietly(*app.data_dir);
+  platform::create_private_dir(*app.data_dir);
   return *app.data_dir;
 }
 

@@ -31,7 +31,8 @@ struct AppContext {
   static AppContext from_system();
 };
 
-// The application data directory, created (errors ignored) on every call.
+// The application data directory, created owner-only (errors ignored) on every call; an existing one is
+// tightened, so the first call at start mends a directory that others could read.
 Result<std::filesystem::path> data_dir(const AppContext& app);
 
 // A subdirectory of the data directory, created with its parents (errors ignored).

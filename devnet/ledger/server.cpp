@@ -4,6 +4,8 @@
 #include "genesis.h"
 #include "submit_body.h"
 
+#include "devnet_tool.h"
+
 #include <charconv>
 
 namespace talvo::devnet {
@@ -41,6 +43,13 @@ std::size_t query_number(const httplib::Request& req, const char* name, std::siz
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
   if (ec != std::errc() || end != text.data() + text.size()) throw Rejected(std::string(name) + " must be a number");
   return std::min(v, max);
+}
+
+// A request's JSON body; malformed or too deeply nested bodies are refused.
+json read_body(const httplib::Request& req) {
+  json body = ::devnet::parse_json(req.body);
+  if (body.is_discarded()) throw Rejected("body is not JSON");
+  return body;
 }
 
 bool is_control(const httplib::Request& req) { return req.path.starts_with("/_devnet/"); }
@@ -126,9 +135,7 @@ class Routes {
   }
 
   void submit(const httplib::Request& req, httplib::Response& res) const {
-    json body = json::parse(req.body, nullptr, false);
-    if (body.is_discarded()) return refuse(res, "body is not JSON");
-    Key32 id = s_.ledger.submit(parse_submit_body(body), s_.clock.now(), now_ms());
+    Key32 id = s_.ledger.submit(parse_submit_body(read_body(req)), s_.clock.now(), now_ms());
     reply(res, {{"transactionId", to_hex(id)}});
   }
 
@@ -158,13 +165,13 @@ class Routes {
   }
 
   void faults(const httplib::Request& req, httplib::Response& res) const {
-    if (req.method == "POST") s_.faults.update(json::parse(req.body));
+    if (req.method == "POST") s_.faults.update(read_body(req));
     reply(res, s_.faults.settings());
   }
 
   // {"advance": N} moves the score on; {"rate": R} sets the score's speed per second.
   void daa(const httplib::Request& req, httplib::Response& res) const {
-    json body = json::parse(req.body);
+    json body = read_body(req);
     if (body.contains("rate")) s_.clock.set_rate(body.at("rate").get<double>());
     if (body.contains("advance")) {
       if (!body.at("advance").is_number_unsigned()) throw Rejected("advance must be a non-negative integer");
@@ -175,7 +182,7 @@ class Routes {
 
   // The "funds" array of a genesis document, applied now.
   void fund(const httplib::Request& req, httplib::Response& res) const {
-    auto batches = parse_funds(json::parse(req.body));
+    auto batches = parse_funds(read_body(req));
     json ids = json::array();
     for (const auto& id : apply_funds(s_.ledger, batches, s_.clock.now(), now_ms())) ids.push_back(to_hex(id));
     reply(res, {{"transactionIds", ids}});

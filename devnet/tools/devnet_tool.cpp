@@ -109,6 +109,18 @@ std::string failure_text(const httplib::Result& result) {
   return "status " + std::to_string(result->status) + ": " + result->body;
 }
 
+nlohmann::json parse_json(std::string_view text) {
+  using nlohmann::json;
+  bool too_deep = false;
+  const json::parser_callback_t limit = [&](int depth, json::parse_event_t event, json&) {
+    if (event == json::parse_event_t::object_start || event == json::parse_event_t::array_start)
+      too_deep = too_deep || depth >= kMaxJsonDepth;
+    return !too_deep;
+  };
+  json value = json::parse(text, limit, false);
+  return too_deep ? json(json::value_t::discarded) : value;
+}
+
 std::string random_hash() {
   static constexpr char digits[] = "0123456789abcdef";
   std::uniform_int_distribution<int> nibble(0, 15);

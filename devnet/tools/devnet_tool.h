@@ -4,6 +4,8 @@
 
 #include <httplib.h>
 
+#include <nlohmann/json.hpp>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +50,11 @@ bool bind_exclusive(httplib::Server& server, Endpoint& endpoint, std::string_vie
 std::unique_ptr<httplib::Client> rpc_client(const Endpoint& node);
 // The reason a request failed, for error lines: the transport error or the HTTP status and body.
 std::string failure_text(const httplib::Result& result);
+
+// Deepest nesting a JSON text may have: printing, copying or comparing a value recurses as deep as it is.
+inline constexpr int kMaxJsonDepth = 64;
+// The value of a JSON text, or a discarded value when the text is malformed or nested too deep.
+nlohmann::json parse_json(std::string_view text);
 
 // A random 32-byte hash in hex, for made-up block hashes.
 std::string random_hash();

@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
                  devnet::failure_text(result).c_str());
     return 1;
   }
-  const json answer = json::parse(result->body, nullptr, false);
+  const json answer = devnet::parse_json(result->body);
   if (answer.is_discarded()) {
     std::fprintf(stderr, "Error: the RPC server at %s sent a malformed answer\n", server.c_str());
     return 1;

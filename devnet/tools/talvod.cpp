@@ -131,7 +131,7 @@ void serve_rpc(httplib::Server& server, Node& node) {
   server.Get("/info", [&](const httplib::Request&, httplib::Response& res) { reply(res, node.info()); });
   server.Get("/peers", [&](const httplib::Request&, httplib::Response& res) { reply(res, node.peers()); });
   server.Post("/blocks", [&](const httplib::Request& req, httplib::Response& res) {
-    const json block = json::parse(req.body, nullptr, false);
+    const json block = devnet::parse_json(req.body);
     if (!block.is_object() || !block.value("hash", json{}).is_string()) {
       reply(res, {{"error", "malformed block"}}, 400);
     } else if (!node.synced) {

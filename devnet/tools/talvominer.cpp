@@ -21,7 +21,7 @@ bool plausible_address(std::string_view address) {
 // The node's sync state, or nullopt (with the reason) when it does not answer.
 std::optional<bool> node_synced(httplib::Client& node, std::string& reason) {
   const auto result = node.Get("/info");
-  const json info = result && result->status == 200 ? json::parse(result->body, nullptr, false) : json{};
+  const json info = result && result->status == 200 ? devnet::parse_json(result->body) : json{};
   if (!info.is_object()) {
     reason = result && result->status == 200 ? "malformed answer" : devnet::failure_text(result);
     return std::nullopt;

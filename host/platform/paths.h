@@ -25,6 +25,10 @@ inline std::filesystem::path path_from_utf8(std::string_view text) {
   return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
+// Creates `dir` and its parents (errors ignored); `dir` itself is made, or left, reachable by the current
+// user only. It holds the wallet's keystore and the children's logs.
+void create_private_dir(const std::filesystem::path& dir);
+
 // The text of a failed system call: "{system message} (os error {code})".
 std::string system_error_text(int code);
 

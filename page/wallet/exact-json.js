@@ -1,11 +1,15 @@
 // JSON from the explorer with integers kept exact: JSON.parse would round any amount above 2^53.
 
+/** The most digits an exact integer may have: 2^64 - 1 has 20, and BigInt's cost grows with the square. */
+export const MAX_EXACT_DIGITS = 20;
+
 /**
- * Parses JSON text; integer literals too large for a double come back as digit strings
- * (which exactInt reads), everything else as JSON.parse gives it.
+ * Parses JSON text; integer literals too large for a double come back as digit strings (which
+ * exactInt reads), and so does the text of a fraction or exponent literal whose value is a whole
+ * number, which exactInt refuses (Number() still reads it). Everything else is as JSON.parse gives it.
  */
 export function parseExactJson(text) {
-  if (!/\d{16}/.test(text)) return JSON.parse(text);
+  if (!/\d{16}|[.eE]/.test(text)) return JSON.parse(text);
   let out = '';
   let last = 0;
   const number = /-?\d+(\.\d+)?([eE][+-]?\d+)?/y;
@@ -17,7 +21,9 @@ export function parseExactJson(text) {
       number.lastIndex = i;
       const m = number.exec(text);
       if (!m) break; // malformed: let JSON.parse report it
-      if (!m[1] && !m[2] && !Number.isSafeInteger(Number(m[0]))) {
+      const integerLiteral = !m[1] && !m[2];
+      const value = Number(m[0]);
+      if (integerLiteral ? !Number.isSafeInteger(value) : Number.isInteger(value)) {
         out += text.slice(last, i) + '"' + m[0] + '"';
         last = i + m[0].length;
       }
@@ -27,10 +33,13 @@ export function parseExactJson(text) {
   return JSON.parse(out + text.slice(last));
 }
 
-/** A non-negative exact integer from a BigInt, a safe integer number or a string of decimal digits. */
+/**
+ * A non-negative exact integer from a BigInt, a safe integer number or a string of at most
+ * MAX_EXACT_DIGITS decimal digits.
+ */
 export function exactInt(v) {
   if (typeof v === 'bigint' && v >= 0n) return v;
   if (typeof v === 'number' && Number.isSafeInteger(v) && v >= 0) return BigInt(v);
-  if (typeof v === 'string' && /^\d+$/.test(v)) return BigInt(v);
-  throw new Error('Not an exact integer: ' + String(v));
+  if (typeof v === 'string' && v.length <= MAX_EXACT_DIGITS && /^\d+$/.test(v)) return BigInt(v);
+  throw new Error('Not an exact integer: ' + String(v).slice(0, 40));
 }

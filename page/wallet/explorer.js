@@ -4,6 +4,8 @@ import { exactInt, parseExactJson } from './exact-json.js';
 import { bjson } from './tx.js';
 
 export const HIST_PAGE = 15;
+/** The largest explorer answer read: far above any real one, small enough to parse at once. */
+export const MAX_ANSWER_BYTES = 4 * 1024 * 1024;
 
 let base = typeof PROFILE !== 'undefined' ? PROFILE.explorerApi : '';
 let delayScale = 1;
@@ -18,6 +20,27 @@ export function setDelayScale(factor) {
   delayScale = factor;
 }
 
+/** The answer's text; fails, without reading on, once it passes MAX_ANSWER_BYTES. */
+async function answerText(res) {
+  const tooLarge = () => new Error('Explorer answer too large');
+  if (Number(res.headers.get('content-length')) > MAX_ANSWER_BYTES) throw tooLarge();
+  if (!res.body) return '';
+  const reader = res.body.getReader();
+  const decoder = new TextDecoder();
+  let text = '';
+  let size = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) return text + decoder.decode();
+    size += value.length;
+    if (size > MAX_ANSWER_BYTES) {
+      reader.cancel().catch(() => {});
+      throw tooLarge();
+    }
+    text += decoder.decode(value, { stream: true });
+  }
+}
+
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms * delayScale));
 const addrPath = (address) => '/addresses/' + encodeURIComponent(address);
 
@@ -30,7 +53,7 @@ export async function apiGet(path, timeoutMs = 10000, attempts = 3) {
     try {
       const res = await fetch(base + path, { signal: abort.signal });
       if (!res.ok) throw new Error('HTTP ' + res.status);
-      return parseExactJson(await res.text());
+      return parseExactJson(await answerText(res));
     } catch (err) {
       lastError = err;
     } finally {
@@ -117,10 +140,9 @@ export async function submitTx(body) {
     headers: { 'Content-Type': 'application/json' },
     body: bjson(body),
   });
-  const text = await res.text();
   let data;
   try {
-    data = parseExactJson(text);
+    data = parseExactJson(await answerText(res));
   } catch {
     data = {};
   }

@@ -9,6 +9,6 @@ export { buildSendTxOffThread } from './send-worker.js';
 export { exactInt, parseExactJson } from './exact-json.js';
 export { KEYSTORE_KEY, setKeystoreStorage, kdf, saveKeystore, loadKeystore, hasKeystore, keystoreAddr, pwStrength } from './keystore.js';
 export {
-  HIST_PAGE, setExplorerBase, setDelayScale, apiGet, getBalance, getBalanceRetry, getUtxos, getDag, getBlueScore, getHistory, submitTx,
+  HIST_PAGE, MAX_ANSWER_BYTES, setExplorerBase, setDelayScale, apiGet, getBalance, getBalanceRetry, getUtxos, getDag, getBlueScore, getHistory, submitTx,
 } from './explorer.js';
 export { deriveLegacyPriv, qrMatrix, schnorrSigner } from './crypto-bundle.mjs';

@@ -131,6 +131,8 @@ class LocalServer {
   void Get(const std::string& pattern, Handler handler) { route("GET", pattern, std::move(handler)); }
   void Post(const std::string& pattern, Handler handler) { route("POST", pattern, std::move(handler)); }
   void Put(const std::string& pattern, Handler handler) { route("PUT", pattern, std::move(handler)); }
+  // Answers every request that no route takes (a proxy's view of the world); without it they get 404.
+  void Fallback(Handler handler) { fallback_ = std::move(handler); }
 
   // Call after the routes are set.
   void start() {
@@ -228,6 +230,10 @@ class LocalServer {
       r.handler(request, response);
       break;
     }
+    if (request.matches.empty() && fallback_) {
+      response.status = 200;
+      fallback_(request, response);
+    }
     std::string out = "HTTP/1.1 " + std::to_string(response.status) + " Answer\r\nContent-Type: " +
                       response.content_type + "\r\nContent-Length: " + std::to_string(response.body.size()) + "\r\n";
     if (!response.location.empty()) out += "Location: " + response.location + "\r\n";
@@ -241,6 +247,7 @@ class LocalServer {
   }
 
   std::vector<Route> routes_;
+  Handler fallback_;
   Socket listener_{};
   int port_ = 0;
   std::atomic<bool> stopping_ = false;

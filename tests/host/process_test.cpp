@@ -83,6 +83,21 @@ TEST_F(Launching, LogAndDirectoryFailures) {
   EXPECT_EQ(launch({script("true"), {}, std::nullopt}).error(), "Not a directory (os error 20)");
 }
 
+// Other users of the machine must not read the logs nor the web view's storage (the keystore).
+TEST_F(Launching, TheDataDirectoryAndTheLogsAreTheOwnersAlone) {
+  namespace fs = std::filesystem;
+  const mode_t usual = umask(022);
+  const auto mode = [](const fs::path& p) { return static_cast<unsigned>(fs::status(p).permissions()) & 0777; };
+  ASSERT_TRUE(launch({script("true"), {}, std::nullopt}));
+  EXPECT_EQ(mode(*app.data_dir), 0700u);
+  EXPECT_EQ(mode(log()), 0600u);
+  // A directory made by an earlier version is tightened, keeping the owner's own bits.
+  fs::permissions(*app.data_dir, static_cast<fs::perms>(0755));
+  ASSERT_TRUE(data_dir(app));
+  EXPECT_EQ(mode(*app.data_dir), 0700u);
+  umask(usual);
+}
+
 TEST_F(Launching, AChildThatExitedIsNoticedOnceAndReaped) {
   auto pid = launch({script("exit 3"), {}, std::nullopt});
   ASSERT_TRUE(pid);

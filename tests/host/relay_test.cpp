@@ -1,6 +1,8 @@
 // local_http and public_ip against a local server.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <mutex>
 
 #include "bridge.h"
@@ -168,6 +170,54 @@ TEST_F(Relay, EachMethodHasItsOwnTimeLimit) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1200ms) << method;
   }
 }
+
+#ifndef _WIN32  // proxies from the environment are libcurl's; the Windows client uses no proxy
+// Sets an environment variable for the life of the object, then restores it.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    value ? setenv(name, value, 1) : unsetenv(name);
+  }
+  ~ScopedEnv() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+// A model runner's key and prompt must not leave the machine through the user's proxy.
+TEST_F(Relay, LoopbackRequestsNeverUseTheProxyOthersDo) {
+  test::LocalServer proxy;
+  std::atomic<int> proxied = 0;
+  proxy.Fallback([&](const test::Request&, test::Response& r) {
+    ++proxied;
+    r.set_content("via proxy", "text/plain");
+  });
+  proxy.start();
+  const std::string port = local.url("").substr(local.url("").rfind(':') + 1);
+  const auto get = [&](const std::string& url) {
+    auto answer = local_http(app.limits, "GET", url, "", "key");
+    return answer ? *answer : "failed: " + answer.error();
+  };
+  for (const char* user_exceptions : {static_cast<const char*>(nullptr), "example.org"}) {
+    ScopedEnv http_proxy("http_proxy", proxy.url("").c_str());
+    ScopedEnv no_proxy("no_proxy", user_exceptions);
+    ScopedEnv no_proxy_upper("NO_PROXY", nullptr);
+    EXPECT_EQ(get(local.url("/echo")), "{\"ok\":true}");
+    EXPECT_EQ(get("http://localhost:" + port + "/echo"), "{\"ok\":true}");
+    // Nothing listens there: the request fails on its own instead of reaching the proxy.
+    EXPECT_TRUE(get("http://127.0.0.2:" + port + "/echo").starts_with("failed"));
+    EXPECT_TRUE(get("http://[::1]:" + port + "/echo").starts_with("failed"));
+    app.public_ip_service = local.url("/ip");
+    EXPECT_EQ(public_ip(app), "203.0.113.7");
+    EXPECT_EQ(proxied, 0);
+    EXPECT_EQ(get("http://192.0.2.1/x"), "via proxy");
+    EXPECT_EQ(proxied, 1);
+    proxied = 0;
+  }
+}
+#endif
 
 TEST_F(Relay, PublicAddressIsTheTrimmedBodyOrEmpty) {
   app.public_ip_service = local.url("/ip");

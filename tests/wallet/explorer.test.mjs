@@ -64,8 +64,23 @@ test('balances are exact integers from numbers or digit strings', async () => {
     answers[ENC + '/balance'] = [[200, text]];
     assert.equal(await w.getBalance(ADDR), want, text);
   }
-  answers[ENC + '/balance'] = [[200, '{"balance":1.5}']];
-  await assert.rejects(w.getBalance(ADDR));
+});
+
+test('balances refuse fractions, exponents, over-long digit strings and over-large answers', async () => {
+  const refused = [
+    '{"balance":1.5}',
+    '{"balance":4503599627370496.5}', // a double rounds it to a whole number
+    '{"balance":5.0}',
+    '{"balance":1e3}',
+    `{"balance":"${'1'.repeat(21)}"}`,
+    `{"balance":${'1'.repeat(21)}}`,
+    `{"balance":${'7'.repeat(300000)}}`, // BigInt's cost grows with the square of the length
+    `{"balance":5,"pad":"${'x'.repeat(w.MAX_ANSWER_BYTES)}"}`,
+  ];
+  for (const text of refused) {
+    answers[ENC + '/balance'] = [[200, text]];
+    await assert.rejects(w.getBalance(ADDR), text.slice(0, 40));
+  }
 });
 
 test('getBalanceRetry calls again after 350 ms × k', async () => {
@@ -144,11 +159,11 @@ test('submit: one POST of the exact-integer body; status and answer passed back'
   assert.equal(log.length, 3);
 });
 
-test('exact JSON reading: only unsafe integer literals outside strings become digit strings', () => {
+test('exact JSON reading: unsafe integer literals and whole-valued fractions outside strings become their text', () => {
   const cases = [
     ['{"a":9007199254740991,"b":9007199254740992}', { a: 9007199254740991, b: '9007199254740992' }],
     ['{"s":"x\\" 12345678901234567890 \\\\","n":-12345678901234567890}', { s: 'x" 12345678901234567890 \\', n: '-12345678901234567890' }],
-    ['[12345678901234567.5, 1e21, 123456789012345678e2]', [12345678901234568, 1e21, 123456789012345678e2]],
+    ['[12345678901234567.5, 1e21, 1.25e6, 2.0, 0.5, 1e-3, "1.0"]', ['12345678901234567.5', '1e21', '1.25e6', '2.0', 0.5, 1e-3, '1.0']],
   ];
   for (const [text, value] of cases) assert.deepEqual(w.parseExactJson(text), value, text);
   assert.throws(() => w.parseExactJson('{"a":12345678901234567890'), SyntaxError);

@@ -1,5 +1,7 @@
 #include "platform/paths.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <system_error>
 
@@ -22,6 +24,16 @@ std::optional<fs::path> executable_dir() {
   fs::path exe = fs::read_symlink("/proc/self/exe", error);
   if (error || exe.empty()) return std::nullopt;
   return exe.parent_path();
+}
+
+void create_private_dir(const fs::path& dir) {
+  std::error_code ignored;
+  fs::create_directories(dir.parent_path(), ignored);
+  mkdir(dir.c_str(), 0700);
+  // A directory from an earlier version, or made by hand, loses the access of group and others.
+  struct stat info {};
+  if (stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && (info.st_mode & 077) != 0)
+    chmod(dir.c_str(), info.st_mode & 0700);
 }
 
 std::string system_error_text(int code) {

@@ -144,7 +144,8 @@ bool reaped_before(pid_t pid, Clock::time_point deadline) {
 }  // namespace
 
 Result<Child> spawn_logged_to(const Command& command, const std::filesystem::path& log) {
-  Fd out(open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  // Logs may show addresses and local paths: the owner's alone.
+  Fd out(open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
   if (out.fd < 0) return system_failure<Child>(errno);
   // One open file for both streams: one shared position, so the writes interleave in order.
   auto pid = launch(command, {-1, out.fd, out.fd});

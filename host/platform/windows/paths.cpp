@@ -34,6 +34,13 @@ std::optional<fs::path> executable_dir() {
   }
 }
 
+void create_private_dir(const fs::path& dir) {
+  // The roaming application-data folder already admits only its user, and what is made in it
+  // inherits that.
+  std::error_code ignored;
+  fs::create_directories(dir, ignored);
+}
+
 std::string system_error_text(int code) { return error_text_from(nullptr, static_cast<DWORD>(code)); }
 
 }  // namespace talvo::platform
