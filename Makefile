@@ -1,9 +1,10 @@
 # TALVO Desktop: `make run` starts the app on the local devnet, `make test` runs every test.
 BUILD   ?= build
+WINDOWS_BUILD ?= build-windows
 PROFILE ?= devnet
 JOBS    ?= $(shell nproc)
 
-.PHONY: setup build run test bench fuzz release package clean
+.PHONY: setup build windows run test bench fuzz release package clean
 
 setup:
 	@scripts/setup.sh
@@ -12,12 +13,17 @@ build: setup
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVO_PROFILE=$(PROFILE) -DTALVO_WERROR=$(if $(CI),ON,OFF) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS) $(if $(TARGETS),--target $(TARGETS))
 
+# The host's Windows back end and its tests, cross-built with MinGW-w64 (they run under Wine in `make test`).
+windows: setup
+	@cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release -DTALVO_PROFILE=$(PROFILE) -DTALVO_WERROR=$(if $(CI),ON,OFF) >/dev/null
+	@cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
 run: build
 	@scripts/run-devnet.sh $(BUILD)
 
 # One virtual display for every test that needs a window or a browser.
-test: build
-	@xvfb-run -a -s "-screen 0 1280x1024x24" scripts/run-tests.sh $(BUILD)
+test: build windows
+	@xvfb-run -a -s "-screen 0 1280x1024x24" scripts/run-tests.sh $(BUILD) $(WINDOWS_BUILD)
 
 # Speed figures: the page-to-host round trip, the page while Mining polls and draws, the asset sizes
 # and the wallet's heavy paths.
@@ -45,4 +51,4 @@ package:
 	@cd build-release && cpack -G DEB >/dev/null && ls "$$PWD"/talvo-desktop_*.deb
 
 clean:
-	rm -rf build build-release build-fuzz
+	rm -rf build build-release build-windows build-fuzz

@@ -8,6 +8,12 @@
 
 namespace talvo {
 
+// How much of each log's end the status readers look at.
+inline constexpr std::size_t kNodeTailBudget = 9000;
+inline constexpr std::size_t kStratumTailBudget = 8000;
+inline constexpr std::size_t kPoolTailBudget = 3000;
+inline constexpr std::size_t kSoloMinerTailBudget = 3000;
+
 // The last `budget` bytes of the file (all of a shorter file) as text. Empty when the file cannot
 // be read or the bytes are not valid UTF-8 as a whole (no lossy decoding: a tail that starts
 // inside a character reads as empty until the next call).

@@ -1,5 +1,7 @@
 #include "miner_commands.h"
 
+#include "platform/paths.h"
+#include "ports.h"
 #include "stratum_config.h"
 #include "text.h"
 
@@ -11,7 +13,7 @@ Result<std::string> launch_into(const AppContext& app, ChildSlot& slot, const pl
                                 const std::string& role) {
   auto child = spawn_logged(app, command, role);
   if (!child) return Result<std::string>::failure(child.error());
-  slot.set(*child);
+  slot.set(std::move(*child));
   return std::string("started");
 }
 
@@ -22,7 +24,7 @@ Result<std::string> start_solo_miner(const AppContext& app, Procs& procs, const 
   if (is_filled(procs.miner_child)) return std::string("running");
   auto program = tool_path(app, "talvominer");
   if (!program) return Result<std::string>::failure(program.error());
-  platform::Command command{*program, {"--rpcserver=127.0.0.1:22110", "--miningaddr=" + address}, std::nullopt};
+  platform::Command command{*program, {"--rpcserver=" + node_rpc_address(), "--miningaddr=" + address}, std::nullopt};
   return launch_into(app, procs.miner_child, command, "miner");
 }
 
@@ -40,7 +42,7 @@ Result<std::string> start_pool_miner(const AppContext& app, Procs& procs, const 
                                      const std::vector<std::string>& args) {
   if (trim(engine).empty()) return Result<std::string>::failure("choose your mining engine (miner .exe)");
   if (is_filled(procs.pool_child)) return std::string("running");
-  return launch_into(app, procs.pool_child, {engine, args, std::nullopt}, "pool");
+  return launch_into(app, procs.pool_child, {platform::path_from_utf8(engine), args, std::nullopt}, "pool");
 }
 
 std::string stop_miner(Procs& procs) {

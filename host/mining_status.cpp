@@ -111,11 +111,11 @@ nlohmann::json mining_status(const AppContext& app, Procs& procs) {
   bool pool = is_running(procs.pool_child);
   MiningFigures figures;
   if (bridge) {
-    figures = parse_bridge_table(read_log_tail(app, "stratum", 8000));
+    figures = parse_bridge_table(read_log_tail(app, "stratum", kStratumTailBudget));
   } else if (pool) {
-    figures = parse_speed_words(read_log_tail(app, "pool", 3000));
+    figures = parse_speed_words(read_log_tail(app, "pool", kPoolTailBudget));
   } else if (solo) {
-    figures = parse_hash_rate_sentence(read_log_tail(app, "miner", 3000));
+    figures = parse_hash_rate_sentence(read_log_tail(app, "miner", kSoloMinerTailBudget));
   }
   return {
       {"miner", solo || pool},

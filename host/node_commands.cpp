@@ -2,45 +2,31 @@
 
 #include <chrono>
 
+#include "ipv4.h"
+#include "platform/paths.h"
+#include "ports.h"
 #include "probes.h"
 
 namespace talvo {
 
 namespace {
 
-constexpr const char* kPeerListen = "--listen=0.0.0.0:22111";
-
 platform::Command node_command(const std::filesystem::path& program, const std::filesystem::path& node_dir) {
-  return {program, {"--appdir=" + node_dir.string(), "--utxoindex", "--rpclisten=127.0.0.1:22110"}, std::nullopt};
+  return {program, {"--appdir=" + platform::path_to_utf8(node_dir), "--utxoindex", "--rpclisten=" + node_rpc_address()},
+          std::nullopt};
 }
 
 Result<std::string> launch_node(const AppContext& app, Procs& procs, const platform::Command& command,
                                 const std::string& mode) {
   auto child = spawn_logged(app, command, "node");
   if (!child) return Result<std::string>::failure(child.error());
-  procs.node_child.set(*child);
+  procs.node_child.set(std::move(*child));
   procs.node_started.set(std::chrono::steady_clock::now());
   procs.node_mode.set(mode);
   return std::string("started");
 }
 
 }  // namespace
-
-bool is_dotted_ipv4(std::string_view text) {
-  for (int part = 1;; ++part) {
-    size_t digits = 0;
-    unsigned value = 0;
-    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') {
-      value = value * 10 + static_cast<unsigned>(text[digits] - '0');
-      if (++digits > 3) return false;
-    }
-    if (digits == 0 || value > 255 || (digits > 1 && text[0] == '0')) return false;
-    text.remove_prefix(digits);
-    if (part == 4) return text.empty();
-    if (!text.starts_with('.')) return false;
-    text.remove_prefix(1);
-  }
-}
 
 Result<std::string> start_node(const AppContext& app, Procs& procs, bool archival) {
   if (is_filled(procs.node_child)) return std::string("running");
@@ -60,9 +46,9 @@ Result<std::string> start_network_node(const AppContext& app, Procs& procs, bool
   auto program = tool_path(app, "talvod");
   if (!program) return Result<std::string>::failure(program.error());
   auto command = node_command(*program, *dir);
-  command.args.push_back(kPeerListen);
+  command.args.push_back("--listen=0.0.0.0:" + std::to_string(kNodePeerPort));
   if (auto address = public_ip(app); is_dotted_ipv4(address))
-    command.args.push_back("--externalip=" + address + ":22111");
+    command.args.push_back("--externalip=" + address + ":" + std::to_string(kNodePeerPort));
   if (archival) command.args.push_back("--archival");
   return launch_node(app, procs, command, archival ? "public-archival" : "public-pruned");
 }

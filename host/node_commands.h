@@ -9,9 +9,6 @@
 
 namespace talvo {
 
-// Four decimal numbers 0..255 joined by points, no leading zeros, nothing around them.
-bool is_dotted_ipv4(std::string_view text);
-
 // A local node for the miners (mode "local"), in "node", "--archival" when asked.
 Result<std::string> start_node(const AppContext& app, Procs& procs, bool archival);
 

@@ -10,8 +10,6 @@
 
 namespace talvo {
 
-inline constexpr std::size_t kNodeTailBudget = 9000;
-
 struct SyncState {
   bool synced = false;
   std::string detail;

@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <limits>
 
-#include "http_client.h"
+#include "platform/disk.h"
+#include "platform/http_client.h"
 #include "platform/network.h"
 #include "platform/process.h"
+#include "ports.h"
 #include "text.h"
 
 namespace talvo {
@@ -23,7 +25,7 @@ uint32_t count_peer_markers(std::string_view output) {
 uint32_t node_peers(const AppContext& app) {
   auto program = tool_path(app, "talvoctl");
   if (!program) return 0;
-  auto output = platform::run_captured({*program, {"-s", "127.0.0.1:22110", "GetConnectedPeerInfo"}, std::nullopt},
+  auto output = platform::run_captured({*program, {"-s", node_rpc_address(), "GetConnectedPeerInfo"}, std::nullopt},
                                        app.limits.peer_count);
   return output ? count_peer_markers(*output) : 0;
 }
@@ -55,10 +57,8 @@ std::optional<double> fsutil_free_gb(std::string_view output) {
 
 double disk_free_gb(const AppContext& app) {
   auto dir = data_dir(app);
-  std::error_code error;
-  auto space = std::filesystem::space(dir ? *dir : std::filesystem::path("."), error);
-  if (error) return -1.0;
-  return static_cast<double>(space.available) / 1e9;
+  auto bytes = platform::free_bytes_at(dir ? *dir : std::filesystem::path("."));
+  return bytes ? static_cast<double>(*bytes) / 1e9 : -1.0;
 }
 
 std::string lan_ip(const AppContext& app) {
@@ -66,10 +66,10 @@ std::string lan_ip(const AppContext& app) {
 }
 
 std::string public_ip(const AppContext& app) {
-  HttpRequest request;
+  platform::HttpRequest request;
   request.url = app.public_ip_service;
   request.limit = app.limits.public_ip;
-  auto response = http_request(request);
+  auto response = platform::http_request(request);
   if (!response || response->status >= 400) return {};
   return std::string(trim(repair_utf8(response->body)));
 }

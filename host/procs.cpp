@@ -26,11 +26,15 @@ bool is_filled(ChildSlot& slot) {
 
 void kill(ChildSlot& slot) {
   auto child = slot.with([](std::optional<platform::Child>& held) {
-    auto taken = held;
+    auto taken = std::move(held);
     held.reset();
     return taken;
   });
   if (child) platform::terminate(*child);
+}
+
+void end_all_children(Procs& procs) {
+  for (ChildSlot* slot : {&procs.node_child, &procs.miner_child, &procs.stratum_child, &procs.pool_child}) kill(*slot);
 }
 
 }  // namespace talvo

@@ -59,4 +59,8 @@ bool is_filled(ChildSlot& slot);
 // Empties the slot and ends its child, if any. Always succeeds.
 void kill(ChildSlot& slot);
 
+// What closing the window does: ends the node, the solo miner, the stratum bridge and the pool
+// engine, in that order. The node's mode and start time stay as they are.
+void end_all_children(Procs& procs);
+
 }  // namespace talvo

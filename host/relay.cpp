@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "http_client.h"
+#include "platform/http_client.h"
 #include "text.h"
 
 namespace talvo {
@@ -19,7 +19,7 @@ bool is_post(const std::string& method) {
 
 Result<std::string> local_http(const TimeLimits& limits, const std::string& method, const std::string& url,
                                const std::string& body, const std::optional<std::string>& auth) {
-  HttpRequest request;
+  platform::HttpRequest request;
   request.post = is_post(method);
   request.url = url;
   request.limit = request.post ? limits.relay_post : limits.relay_get;
@@ -34,7 +34,7 @@ Result<std::string> local_http(const TimeLimits& limits, const std::string& meth
     request.headers.push_back("Authorization: Bearer " + *auth);
   }
 
-  auto response = http_request(request);
+  auto response = platform::http_request(request);
   if (!response) return Result<std::string>::failure(response.error());
   if (response->status >= 400)
     return Result<std::string>::failure("HTTP status " + std::to_string(response->status) + " from " + url);

@@ -2,19 +2,13 @@
 // The stratum bridge's configuration, rewritten before every bridge start.
 #include <filesystem>
 #include <string>
-#include <string_view>
 
 #include "result.h"
 
 namespace talvo {
 
-inline constexpr std::string_view kStratumConfig =
-    "stratum_port: :5555\n"
-    "talvod_address: localhost:22110\n"
-    "min_share_diff: 4\n"
-    "extranonce_size: 2\n"
-    "print_stats: true\n"
-    "log_to_file: false\n";
+// The fixed text of "config.yaml": the bridge's port, the node's RPC service, share and output settings.
+std::string stratum_config_text();
 
 // Writes "config.yaml" into `dir`, replacing what is there. Fails with the system text.
 Result<std::filesystem::path> write_stratum_config(const std::filesystem::path& dir);

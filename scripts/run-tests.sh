@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Runs the native tests (CTest) and the page, browser and desktop tests (node's test runner).
+# Runs the native tests (CTest), the page, browser and desktop tests (node's test runner) and, given
+# the Windows cross build, its tests under Wine.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
+windows_build=${2:-}
 export TALVO_BUILD_DIR="$PWD/$build"
 export NO_AT_BRIDGE=1
 
@@ -19,4 +21,14 @@ if ((${#desktop[@]})); then
 fi
 # The package test builds the release profile first: alone, so it slows no timed window test.
 node --test tests/package/*.test.mjs || status=1
+
+if [ -n "$windows_build" ] && [ -f "$windows_build/CTestTestfile.cmake" ] && command -v wine >/dev/null; then
+  prefix="$PWD/$windows_build/wineprefix"
+  # Creates the prefix on first use (about a minute) and lets its start-up settle: a program started
+  # while a new prefix still sets itself up can hang in its first CreateProcess.
+  scripts/wine-run.sh "$prefix" wineboot -i >/dev/null 2>&1 || status=1
+  WINEPREFIX="$prefix" timeout 300 wineserver -w || status=1
+  ctest --test-dir "$windows_build" --output-on-failure -j "$(nproc)" || status=1
+  WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
+fi
 exit $status

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace talvo::platform {
 
@@ -14,6 +15,15 @@ std::optional<std::filesystem::path> user_data_folder();
 
 // The directory that holds the running executable; none when it cannot be determined.
 std::optional<std::filesystem::path> executable_dir();
+
+// Paths as UTF-8 text and back (the page's and the tools' texts are UTF-8 on every system).
+inline std::string path_to_utf8(const std::filesystem::path& path) {
+  auto text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+inline std::filesystem::path path_from_utf8(std::string_view text) {
+  return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
 
 // Creates `dir` and its parents (errors ignored); `dir` itself is made, or left, reachable by the current
 // user only. It holds the wallet's keystore and the children's logs.

@@ -2,6 +2,7 @@
 // Launching, watching and ending child programs.
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,22 +17,33 @@ struct Command {
   std::optional<std::filesystem::path> working_dir;  // none: the host's
 };
 
-// A launched child process. Dropping the value neither ends the process nor waits for it.
+// A launched child process, owning the system's handles to it (a process id on POSIX systems, the
+// process and thread handles on Windows). Dropping it closes those handles; it neither ends the
+// process nor waits for it.
 class Child {
  public:
-  explicit Child(long id) : id_(id) {}
-  long id() const { return id_; }
+  struct Handles;  // each back end's own
+  explicit Child(std::unique_ptr<Handles> handles);
+  Child(Child&&) noexcept;
+  Child& operator=(Child&&) noexcept;
+  ~Child();
+
+  // The system's process id, for logs and tests.
+  unsigned long process_id() const;
+  Handles& handles() const { return *handles_; }
 
  private:
-  long id_;
+  std::unique_ptr<Handles> handles_;
 };
 
-// Every child gets the kernel's parent-death signal, so none outlives the host. The kernel
-// sends it when the launching THREAD ends, so launch from a thread that lives as long as the host.
+// No child outlives the host: on Linux every child gets the kernel's parent-death signal (sent when
+// the launching THREAD ends, so launch from a thread that lives as long as the host); on Windows
+// every child joins a job object that ends its processes when the host's handle to it closes.
 
 // Launches `command` with standard output and standard error joined into `log` (created or
-// emptied first); standard input is the host's. No other descriptor of the host reaches the child.
-// Failures (the log cannot be opened, the program cannot be started) give the system text.
+// emptied first, readable by others while the child writes); standard input is not redirected.
+// No other descriptor or handle of the host reaches the child. Failures (the log cannot be
+// opened, the program cannot be started) give the system text.
 Result<Child> spawn_logged_to(const Command& command, const std::filesystem::path& log);
 
 enum class ChildState { running, ended, unknown };
@@ -39,7 +51,7 @@ enum class ChildState { running, ended, unknown };
 // Asks without waiting whether the child has ended; an ended child is reaped.
 ChildState poll(const Child& child);
 
-// Ends the child at once and reaps it.
+// Ends the child at once (exit code 1 where the system has one) and reaps it.
 void terminate(const Child& child);
 
 // Runs `command` to its end and gives its standard output (standard error is dropped).

@@ -2,14 +2,7 @@
 // Serves the page's files to the web view from the compressed asset table.
 #include <webkit2/webkit2.h>
 
-#include <optional>
-#include <string>
-#include <string_view>
-
 namespace talvo::shell {
-
-// The page file at `path` ("/index.html"), decompressed; none when the table has no such file.
-std::optional<std::string> read_asset(std::string_view path);
 
 // Registers the app scheme on the context: the page's files answer with a content type that fits their
 // extension, every other path answers 404. The scheme counts as secure (so WebCrypto works) and CORS-enabled

@@ -1,19 +1,21 @@
 #include "link_opener.h"
 
-#include <string_view>
+#include <string>
 
 #include "app_origin.h"
 #include "app_script.h"
+#include "links.h"
 
 namespace talvo::shell {
 namespace {
 
 // A plain left click on a link that would open a new window (target "_blank", or control or shift held)
 // with an allowed scheme is cancelled here and its URL sent to the host.
-constexpr const char* kClickScript = R"JS(
+constexpr const char* kClickScriptHead = R"JS(
 (() => {
   const channel = window.webkit.messageHandlers.talvoOpenLink;
-  const schemes = ['http:', 'https:', 'mailto:', 'tel:'];
+  const schemes = [)JS";
+constexpr const char* kClickScriptBody = R"JS(];
   window.addEventListener('click', (event) => {
     if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return;
     const anchor = event.target instanceof Element ? event.target.closest('a[href]') : null;
@@ -26,12 +28,13 @@ constexpr const char* kClickScript = R"JS(
 })();
 )JS";
 
-bool is_openable_link(const char* uri) {
-  if (!g_uri_is_valid(uri, G_URI_FLAGS_NONE, nullptr)) return false;
-  const char* peeked = g_uri_peek_scheme(uri);  // lower case
-  std::string_view scheme = peeked ? peeked : "";
-  return scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "tel";
+std::string click_script() {
+  std::string script = kClickScriptHead;
+  for (auto scheme : kOpenableLinkSchemes) script.append("'").append(scheme).append(":',");
+  return script + kClickScriptBody;
 }
+
+bool is_openable_link(const char* uri) { return g_uri_is_valid(uri, G_URI_FLAGS_NONE, nullptr) && has_openable_scheme(uri); }
 
 void on_link(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer view) {
   JSCValue* message = webkit_javascript_result_get_js_value(result);
@@ -53,7 +56,7 @@ void on_link(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer
 
 void install_link_opener(WebKitWebView* view) {
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
-  inject_app_script(content, kClickScript);
+  inject_app_script(content, click_script().c_str());
   g_signal_connect(content, "script-message-received::talvoOpenLink", G_CALLBACK(on_link), view);
   webkit_user_content_manager_register_script_message_handler(content, "talvoOpenLink");
 }

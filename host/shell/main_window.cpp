@@ -14,6 +14,7 @@
 #include "asset_scheme.h"
 #include "command_worker.h"
 #include "link_opener.h"
+#include "page_assets.h"
 #include "page_bridge.h"
 #include "procs.h"
 
@@ -76,10 +77,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 void on_destroy(GtkWidget*, gpointer data) {
   auto* shell = static_cast<Shell*>(data);
   shell->bridge.close();
-  Procs& procs = shell->procs;
-  for (ChildSlot* slot : {&procs.node_child, &procs.miner_child, &procs.stratum_child, &procs.pool_child}) {
-    kill(*slot);
-  }
+  end_all_children(shell->procs);
 }
 
 // The brand mark from the page's files doubles as the window icon; without an SVG loader, the installed

@@ -77,7 +77,7 @@ TEST_F(Commands, MissingNodeProgramLeavesEverythingAsItWas) {
 TEST_F(Commands, PublicNodeAnnouncesADottedPublicAddressOnly) {
   std::string answer;
   test::LocalServer service;
-  service.server.Get("/ip", [&](const httplib::Request&, httplib::Response& r) { r.set_content(answer, "text/plain"); });
+  service.Get("/ip", [&](const test::Request&, test::Response& r) { r.set_content(answer, "text/plain"); });
   service.start();
   app.public_ip_service = service.url("/ip");
   tool("talvod");
@@ -131,8 +131,11 @@ TEST_F(Commands, StratumBridgeGetsAFreshConfigurationInItsDirectory) {
                      "echo ' | 1.20 TH/s | 10/0/0 | 2 | 1h'\nexec sleep 30");
   ASSERT_EQ(*start_stratum(app, procs), "started");
   EXPECT_EQ(*start_stratum(app, procs), "running");
-  EXPECT_EQ(test::read_file(stratum_dir / "config.yaml"), kStratumConfig);
-  EXPECT_EQ(kStratumConfig.size(), 126u);
+  const std::string expected =
+      "stratum_port: :5555\ntalvod_address: localhost:22110\nmin_share_diff: 4\nextranonce_size: 2\n"
+      "print_stats: true\nlog_to_file: false\n";
+  EXPECT_EQ(expected.size(), 126u);
+  EXPECT_EQ(test::read_file(stratum_dir / "config.yaml"), expected);
   ASSERT_TRUE(logged("stratum", "| 1h\n | 1.20"));
   EXPECT_TRUE(log("stratum").starts_with(stratum_dir.string() + "\n126\n"));
 

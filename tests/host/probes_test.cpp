@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "node_commands.h"
+#include "ipv4.h"
 #include "test_support.h"
 
 namespace talvo {
@@ -47,6 +47,15 @@ TEST(DottedIpv4, FourPlainNumbersUpTo255) {
     EXPECT_FALSE(is_dotted_ipv4(bad)) << bad;
 }
 
+TEST(Ipv4Endpoint, DottedAddressAndPort) {
+  auto endpoint = parse_ipv4_endpoint("192.0.2.1:80");
+  ASSERT_TRUE(endpoint);
+  EXPECT_EQ(endpoint->address, 0xC0000201u);
+  EXPECT_EQ(endpoint->port, 80);
+  for (auto bad : {"192.0.2.1", "192.0.2.1:", "192.0.2.1:65536", "192.0.2.1:8a", "host:80", ":80", "1.2.3:80"})
+    EXPECT_FALSE(parse_ipv4_endpoint(bad)) << bad;
+}
+
 TEST(DiskFree, MeasuresTheDataDirectoryFileSystem) {
   test::TempDir dir;
   auto app = test::app_in(dir.path);
@@ -64,6 +73,7 @@ TEST(LanIp, FallsBackToLoopbackWhenNoRouteIsFound) {
   EXPECT_EQ(lan_ip(app), "127.0.0.1");
 }
 
+#ifndef _WIN32  // script tools; the Windows suite runs its own talvoctl
 TEST(NodePeers, RunsTalvoctlAndCountsItsPeers) {
   test::TempDir dir;
   auto app = test::app_in(dir.path);
@@ -97,6 +107,7 @@ TEST(NodePeers, WaitsForAClientThatClosesItsOutputEarly) {
   test::write_script(app.tool_dir.value(), "talvoctl", "echo '\"address\"'\nexec >&-\nsleep 0.2");
   EXPECT_EQ(node_peers(app), 1u);
 }
+#endif
 
 }  // namespace
 }  // namespace talvo

@@ -25,10 +25,13 @@ class Launching : public testing::Test {
   std::string log_text() const { return test::read_file(log()); }
   std::filesystem::path script(const std::string& body) { return test::write_script(dir.path / "bin", "tool", body); }
 
-  Result<platform::Child> launch(const Command& command) {
+  // The launched child's process id.
+  Result<pid_t> launch(const Command& command) {
     auto child = spawn_logged(app, command, "pool");
-    if (child) slot.set(*child);
-    return child;
+    if (!child) return Result<pid_t>::failure(child.error());
+    auto pid = static_cast<pid_t>(child->process_id());
+    slot.set(std::move(*child));
+    return pid;
   }
 };
 
@@ -96,24 +99,24 @@ TEST_F(Launching, TheDataDirectoryAndTheLogsAreTheOwnersAlone) {
 }
 
 TEST_F(Launching, AChildThatExitedIsNoticedOnceAndReaped) {
-  ASSERT_TRUE(launch({script("exit 3"), {}, std::nullopt}));
-  auto pid = static_cast<pid_t>(slot.get()->id());
+  auto pid = launch({script("exit 3"), {}, std::nullopt});
+  ASSERT_TRUE(pid);
   std::this_thread::sleep_for(200ms);
   EXPECT_TRUE(is_filled(slot)) << "stays until someone looks";
   EXPECT_FALSE(is_running(slot));
   EXPECT_FALSE(is_filled(slot));
   EXPECT_FALSE(is_running(slot));
-  EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), -1) << "left a zombie";
+  EXPECT_EQ(waitpid(*pid, nullptr, WNOHANG), -1) << "left a zombie";
 }
 
 TEST_F(Launching, KillEndsAndReapsTheChildAndEmptiesTheSlot) {
   kill(slot);  // empty: nothing happens
-  ASSERT_TRUE(launch({script("exec sleep 30"), {}, std::nullopt}));
-  auto pid = static_cast<pid_t>(slot.get()->id());
+  auto pid = launch({script("exec sleep 30"), {}, std::nullopt});
+  ASSERT_TRUE(pid);
   EXPECT_TRUE(is_running(slot));
   kill(slot);
   EXPECT_FALSE(is_filled(slot));
-  EXPECT_EQ(::kill(pid, 0), -1) << "still running or a zombie";
+  EXPECT_EQ(::kill(*pid, 0), -1) << "still running or a zombie";
 
   ASSERT_TRUE(launch({script("exit 0"), {}, std::nullopt}));
   std::this_thread::sleep_for(200ms);
@@ -134,6 +137,25 @@ TEST_F(Launching, NoDescriptorOfTheHostReachesTheChild) {
   EXPECT_NE(listing.find("pool.log"), std::string::npos) << listing;
   EXPECT_EQ(listing.find("leak-marker"), std::string::npos) << listing;
   EXPECT_EQ(listing.find("pipe:"), std::string::npos) << listing;
+}
+
+TEST_F(Launching, ClosingTheWindowEndsEveryChild) {
+  auto tool = script("exec sleep 30");
+  Procs& procs = guard.procs;
+  std::vector<pid_t> pids;
+  for (ChildSlot* each : {&procs.node_child, &procs.miner_child, &procs.stratum_child, &procs.pool_child}) {
+    auto child = spawn_logged(app, {tool, {}, std::nullopt}, "pool");
+    ASSERT_TRUE(child) << child.error();
+    pids.push_back(static_cast<pid_t>(child->process_id()));
+    each->set(std::move(*child));
+  }
+  procs.node_mode.set("local");
+  end_all_children(procs);
+  for (ChildSlot* each : {&procs.node_child, &procs.miner_child, &procs.stratum_child, &procs.pool_child})
+    EXPECT_FALSE(is_filled(*each));
+  for (pid_t pid : pids) EXPECT_EQ(::kill(pid, 0), -1) << pid << " still runs";
+  EXPECT_EQ(procs.node_mode.get(), "local");
+  end_all_children(procs);  // all empty: nothing happens
 }
 
 bool has_ended(pid_t pid) {
@@ -161,15 +183,15 @@ TEST(ParentDeath, ChildrenEndWhenTheHostIsKilled) {
   test::TempDir dir;
   auto out = dir.path / "host.out";
   HostAndChild run;
-  auto host = platform::spawn_logged_to({SPAWN_AND_WAIT, {(dir.path / "data").string()}, std::nullopt}, out);
+  auto host = platform::spawn_logged_to({SPAWN_AND_WAIT, {(dir.path / "data").string(), "/bin/sleep", "60"}, std::nullopt}, out);
   ASSERT_TRUE(host) << host.error();
-  run.host = *host;
+  run.host = std::move(*host);
   ASSERT_TRUE(test::wait_until([&] { return test::read_file(out).ends_with("\n"); }, 5s));
   auto child = static_cast<pid_t>(std::stol(test::read_file(out)));
   run.child_fd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
   ASSERT_GE(run.child_fd, 0) << "child " << child << " already gone";
   EXPECT_FALSE(has_ended(child));
-  platform::terminate(*host);  // SIGKILL: no handler of the host runs
+  platform::terminate(*run.host);  // SIGKILL: no handler of the host runs
   run.host.reset();             // reaped: its id may already belong to another process
   EXPECT_TRUE(test::wait_until([&] { return has_ended(child); }, 5s)) << "child " << child << " outlived its host";
 }

@@ -1,9 +1,5 @@
 // local_http and public_ip against a local server.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -24,35 +20,6 @@ using json = nlohmann::json;
 
 constexpr size_t kCap = 10 * 1024 * 1024;
 
-// A bare TCP port that answers nothing: a client's connection waits in its backlog until looked for.
-class Listener {
- public:
-  Listener() {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof at;
-    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&at), size) != 0 || listen(fd_, 16) != 0 ||
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&at), &size) != 0)
-      throw std::runtime_error("cannot open a listener");
-    port_ = ntohs(at.sin_port);
-  }
-  ~Listener() { close(fd_); }
-  int port() const { return port_; }
-
-  // Whether any client connected since the last call.
-  bool was_contacted() {
-    bool contacted = false;
-    for (int client; (client = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0; contacted = true) close(client);
-    return contacted;
-  }
-
- private:
-  int fd_ = -1;
-  int port_ = 0;
-};
-
 struct Seen {
   std::string method;
   std::string body;
@@ -63,7 +30,7 @@ struct Seen {
 class Relay : public testing::Test {
  protected:
   test::LocalServer local;
-  Listener listener;
+  test::Listener listener;
   std::mutex lock;
   Seen seen;
   test::TempDir dir;
@@ -71,7 +38,7 @@ class Relay : public testing::Test {
   Procs procs;
 
   void SetUp() override {
-    auto record = [this](const httplib::Request& q, httplib::Response& r) {
+    auto record = [this](const test::Request& q, test::Response& r) {
       std::lock_guard guard(lock);
       seen.method = q.method;
       seen.body = q.body;
@@ -80,31 +47,31 @@ class Relay : public testing::Test {
           q.has_header("Authorization") ? std::optional(q.get_header_value("Authorization")) : std::nullopt;
       r.set_content("{\"ok\":true}", "application/json");
     };
-    local.server.Get("/echo", record);
-    local.server.Post("/echo", record);
-    local.server.Put("/echo", record);
-    local.server.Post("/empty", [](const httplib::Request&, httplib::Response& r) { r.set_content("", "text/plain"); });
-    local.server.Get("/missing", [](const httplib::Request&, httplib::Response& r) {
+    local.Get("/echo", record);
+    local.Post("/echo", record);
+    local.Put("/echo", record);
+    local.Post("/empty", [](const test::Request&, test::Response& r) { r.set_content("", "text/plain"); });
+    local.Get("/missing", [](const test::Request&, test::Response& r) {
       r.status = 404;
       r.set_content("secret page", "text/plain");
     });
-    local.server.Get(R"(/size/(\d+))", [](const httplib::Request& q, httplib::Response& r) {
+    local.Get(R"(/size/(\d+))", [](const test::Request& q, test::Response& r) {
       r.set_content(std::string(std::stoul(q.matches[1]), 'x'), "text/plain");
     });
-    local.server.Get("/bad-utf8", [](const httplib::Request&, httplib::Response& r) { r.set_content("a\xFFz", "text/plain"); });
-    auto silent = [](const httplib::Request&, httplib::Response& r) {
+    local.Get("/bad-utf8", [](const test::Request&, test::Response& r) { r.set_content("a\xFFz", "text/plain"); });
+    auto silent = [](const test::Request&, test::Response& r) {
       std::this_thread::sleep_for(1500ms);
       r.set_content("late", "text/plain");
     };
-    local.server.Get("/silent", silent);
-    local.server.Post("/silent", silent);
-    local.server.Get("/to-file", [](const httplib::Request&, httplib::Response& r) { r.set_redirect("file:///etc/hostname"); });
-    local.server.Get(R"(/to-(ftp|dict))", [this](const httplib::Request& q, httplib::Response& r) {
+    local.Get("/silent", silent);
+    local.Post("/silent", silent);
+    local.Get("/to-file", [](const test::Request&, test::Response& r) { r.set_redirect("file:///etc/hostname"); });
+    local.Get(R"(/to-(ftp|dict))", [this](const test::Request& q, test::Response& r) {
       r.set_redirect(other_scheme(q.matches[1]));
     });
-    local.server.Get("/to-echo", [this](const httplib::Request&, httplib::Response& r) { r.set_redirect(local.url("/echo")); });
-    local.server.Get("/ip", [](const httplib::Request&, httplib::Response& r) { r.set_content(" 203.0.113.7\n", "text/plain"); });
-    local.server.Get("/ip-broken", [](const httplib::Request&, httplib::Response& r) {
+    local.Get("/to-echo", [this](const test::Request&, test::Response& r) { r.set_redirect(local.url("/echo")); });
+    local.Get("/ip", [](const test::Request&, test::Response& r) { r.set_content(" 203.0.113.7\n", "text/plain"); });
+    local.Get("/ip-broken", [](const test::Request&, test::Response& r) {
       r.status = 500;
       r.set_content("1.2.3.4", "text/plain");
     });
@@ -204,6 +171,7 @@ TEST_F(Relay, EachMethodHasItsOwnTimeLimit) {
   }
 }
 
+#ifndef _WIN32  // proxies from the environment are libcurl's; the Windows client uses no proxy
 // Sets an environment variable for the life of the object, then restores it.
 class ScopedEnv {
  public:
@@ -222,10 +190,9 @@ class ScopedEnv {
 TEST_F(Relay, LoopbackRequestsNeverUseTheProxyOthersDo) {
   test::LocalServer proxy;
   std::atomic<int> proxied = 0;
-  proxy.server.set_pre_routing_handler([&](const httplib::Request&, httplib::Response& r) {
+  proxy.Fallback([&](const test::Request&, test::Response& r) {
     ++proxied;
     r.set_content("via proxy", "text/plain");
-    return httplib::Server::HandlerResponse::Handled;
   });
   proxy.start();
   const std::string port = local.url("").substr(local.url("").rfind(':') + 1);
@@ -250,6 +217,7 @@ TEST_F(Relay, LoopbackRequestsNeverUseTheProxyOthersDo) {
     proxied = 0;
   }
 }
+#endif
 
 TEST_F(Relay, PublicAddressIsTheTrimmedBodyOrEmpty) {
   app.public_ip_service = local.url("/ip");

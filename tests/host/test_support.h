@@ -1,13 +1,11 @@
 #pragma once
 // Small fixtures shared by the host tests: a private temporary directory, script tools, waiting.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -22,8 +20,11 @@ namespace fs = std::filesystem;
 struct TempDir {
   fs::path path;
   TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "talvo-host-XXXXXX").string();
-    path = mkdtemp(pattern.data());
+    std::random_device random;
+    for (;;) {  // create_directory answers false when the name is taken
+      path = fs::temp_directory_path() / ("talvo-host-" + std::to_string(random()));
+      if (fs::create_directory(path)) break;
+    }
   }
   ~TempDir() {
     std::error_code ignored;
@@ -42,6 +43,7 @@ inline void write_file(const fs::path& file, const std::string& text) {
   std::ofstream(file, std::ios::binary) << text;
 }
 
+#ifndef _WIN32
 // An executable /bin/sh script `name` in `dir`.
 inline fs::path write_script(const fs::path& dir, const std::string& name, const std::string& body) {
   fs::create_directories(dir);
@@ -50,6 +52,7 @@ inline fs::path write_script(const fs::path& dir, const std::string& name, const
   fs::permissions(file, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
   return file;
 }
+#endif
 
 // Data directory {root}/data, tool directory {root}/bin unless given.
 inline AppContext app_in(const fs::path& root, std::optional<fs::path> tools = std::nullopt) {

@@ -5,22 +5,18 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <charconv>
+#include "ipv4.h"
 
 namespace talvo::platform {
 
 namespace {
-std::optional<sockaddr_in> parse_ipv4_endpoint(const std::string& text) {
-  auto colon = text.rfind(':');
-  if (colon == std::string::npos) return std::nullopt;
+std::optional<sockaddr_in> socket_address(const std::string& text) {
+  auto endpoint = parse_ipv4_endpoint(text);
+  if (!endpoint) return std::nullopt;
   sockaddr_in address{};
   address.sin_family = AF_INET;
-  if (inet_pton(AF_INET, text.substr(0, colon).c_str(), &address.sin_addr) != 1) return std::nullopt;
-  unsigned port = 0;
-  const char* end = text.data() + text.size();
-  auto [rest, error] = std::from_chars(text.data() + colon + 1, end, port);
-  if (error != std::errc{} || rest != end || port > 65535) return std::nullopt;
-  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(endpoint->address);
+  address.sin_port = htons(endpoint->port);
   return address;
 }
 
@@ -33,7 +29,7 @@ struct Socket {
 }  // namespace
 
 std::optional<std::string> local_address_toward(const std::string& target) {
-  auto remote = parse_ipv4_endpoint(target);
+  auto remote = socket_address(target);
   if (!remote) return std::nullopt;
   Socket sock{socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)};
   if (sock.fd < 0) return std::nullopt;

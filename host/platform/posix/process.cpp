@@ -17,6 +17,16 @@ extern char** environ;
 
 namespace talvo::platform {
 
+struct Child::Handles {
+  pid_t pid;
+};
+
+Child::Child(std::unique_ptr<Handles> handles) : handles_(std::move(handles)) {}
+Child::Child(Child&&) noexcept = default;
+Child& Child::operator=(Child&&) noexcept = default;
+Child::~Child() = default;
+unsigned long Child::process_id() const { return static_cast<unsigned long>(handles_->pid); }
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -140,22 +150,25 @@ Result<Child> spawn_logged_to(const Command& command, const std::filesystem::pat
   // One open file for both streams: one shared position, so the writes interleave in order.
   auto pid = launch(command, {-1, out.fd, out.fd});
   if (!pid) return Result<Child>::failure(pid.error());
-  return Child(*pid);
+  return Child(std::make_unique<Child::Handles>(*pid));
 }
 
 ChildState poll(const Child& child) {
-  pid_t r = waitpid(static_cast<pid_t>(child.id()), nullptr, WNOHANG);
+  pid_t r = waitpid(child.handles().pid, nullptr, WNOHANG);
   if (r == 0) return ChildState::running;
   if (r > 0 || errno == ECHILD) return ChildState::ended;  // ECHILD: nothing left to wait for
   return ChildState::unknown;
 }
 
-void terminate(const Child& child) {
-  auto pid = static_cast<pid_t>(child.id());
+namespace {
+void kill_and_reap(pid_t pid) {
   ::kill(pid, SIGKILL);  // fails harmlessly when it has already ended
   while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
   }
 }
+}  // namespace
+
+void terminate(const Child& child) { kill_and_reap(child.handles().pid); }
 
 Result<std::string> run_captured(const Command& command, std::chrono::milliseconds limit) {
   auto deadline = Clock::now() + limit;
@@ -184,7 +197,7 @@ Result<std::string> run_captured(const Command& command, std::chrono::millisecon
     }
     output.append(buffer, static_cast<size_t>(n));
   }
-  terminate(Child(*pid));
+  kill_and_reap(*pid);
   return Result<std::string>::failure("timed out after " + std::to_string(limit.count()) + " ms");
 }
 

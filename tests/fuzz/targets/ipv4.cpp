@@ -4,7 +4,7 @@
 #include <string>
 
 #include "fuzz_target.h"
-#include "node_commands.h"
+#include "ipv4.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(talvo::fuzz::text_of(data, size));

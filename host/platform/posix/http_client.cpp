@@ -1,4 +1,4 @@
-#include "http_client.h"
+#include "platform/http_client.h"
 
 #include <curl/curl.h>
 
@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string_view>
 
-namespace talvo {
+namespace talvo::platform {
 
 namespace {
 
@@ -91,4 +91,4 @@ Result<HttpResponse> http_request(const HttpRequest& request) {
   return response;
 }
 
-}  // namespace talvo
+}  // namespace talvo::platform

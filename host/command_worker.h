@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-namespace talvo::shell {
+namespace talvo {
 
 class CommandWorker {
  public:
@@ -38,4 +38,4 @@ class CommandWorker {
   std::thread thread_;
 };
 
-}  // namespace talvo::shell
+}  // namespace talvo

@@ -1,6 +1,6 @@
 #pragma once
-// One HTTP(S) request through libcurl: only http and https, also on redirects, with a time limit
-// on the whole request and a cap on the body.
+// One HTTP(S) request (libcurl on Linux, WinHTTP on Windows): only http and https, also on
+// redirects, with a time limit on the whole request and a cap on the body.
 #include <chrono>
 #include <cstddef>
 #include <string>
@@ -8,7 +8,7 @@
 
 #include "result.h"
 
-namespace talvo {
+namespace talvo::platform {
 
 struct HttpRequest {
   bool post = false;
@@ -27,4 +27,4 @@ struct HttpResponse {
 // Fails with the client's description when no response arrives in time or the body is too long.
 Result<HttpResponse> http_request(const HttpRequest& request);
 
-}  // namespace talvo
+}  // namespace talvo::platform

@@ -1,6 +1,6 @@
 #include "command_worker.h"
 
-namespace talvo::shell {
+namespace talvo {
 
 CommandWorker::CommandWorker() : thread_([this] { run(); }) {}
 
@@ -59,4 +59,4 @@ void CommandWorker::run() {
   }
 }
 
-}  // namespace talvo::shell
+}  // namespace talvo

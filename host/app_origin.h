@@ -2,7 +2,7 @@
 // The page's private origin: every page file is served under it, and only it may call the host.
 #include <string_view>
 
-namespace talvo::shell {
+namespace talvo {
 
 inline constexpr const char* kScheme = "talvo-app";
 inline constexpr std::string_view kOrigin = "talvo-app://app";
@@ -16,4 +16,4 @@ inline bool is_app_uri(std::string_view uri) {
   return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
 }
 
-}  // namespace talvo::shell
+}  // namespace talvo
