@@ -4,9 +4,9 @@ import assert from 'node:assert/strict';
 import { after, before, beforeEach, test } from 'node:test';
 import { startLedger } from '../crosscheck/ledger-process.mjs';
 import { DIST_DIR, launchBrowser, serveStatic } from '../lib/browser.mjs';
+import { PASSWORD, importText, openWallet as openWalletPage, toastOf } from '../lib/wallet-page.mjs';
 import * as w from '../../page/wallet/wallet.js';
 
-const PASSWORD = 'correct horse 9';
 const LEGACY_PHRASE = w.makeMnemonic();
 const EMPTY_PHRASE = w.makeMnemonic();
 const KEY_HEX = '1f'.repeat(32);
@@ -36,36 +36,12 @@ async function balanceLookups() {
   return Object.entries(byPath).filter(([path]) => path.endsWith('/balance')).reduce((n, [, count]) => n + count, 0);
 }
 
-/** The page on a fresh profile, its explorer client pointed at the test's ledger with short retry pauses. */
+/** The shared wallet page, with answers for the reveal prompt and the switch confirmation set per step. */
 async function openWallet(t, storage = {}) {
-  const page = await browser.context.newPage();
-  t.after(() => page.close());
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  t.after(() => assert.deepEqual(errors, []));
-  await page.addInitScript((stored) => {
-    localStorage.clear();
-    for (const [key, value] of Object.entries(stored)) localStorage.setItem(key, value);
-  }, storage);
-  await page.goto(`${server.origin}/index.html#wallet`);
-  await page.waitForFunction(() => document.getElementById('app-ver').textContent !== '');
-  await page.evaluate(async (url) => {
-    const lib = await import('./wallet.js');
-    lib.setExplorerBase(url);
-    lib.setDelayScale(0.001);
-  }, ledger.url);
-  // Answers for the reveal prompt and the switch confirmation, set per step.
+  const page = await openWalletPage(t, { browser, server, ledgerUrl: ledger.url, storage });
   page.dialogAnswer = '';
   page.on('dialog', (d) => (d.type() === 'prompt' ? d.accept(page.dialogAnswer) : d.accept()));
   return page;
-}
-
-/** Runs `action`, then waits for the toast it shows: [text, "ok" | "err"]. */
-async function toastOf(page, action) {
-  await page.$eval('#toast', (el) => (el.textContent = ''));
-  await action();
-  await page.waitForFunction(() => document.getElementById('toast').textContent !== '', null, { timeout: 30000 });
-  return page.$eval('#toast', (el) => [el.textContent, el.classList.contains('err') ? 'err' : 'ok']);
 }
 
 const text = (page, id) => page.$eval(`#${id}`, (el) => el.textContent);
@@ -78,13 +54,6 @@ async function createWallet(page) {
   await page.fill('#w-newpass', PASSWORD);
   await page.fill('#w-newpass2', PASSWORD);
   return toastOf(page, () => page.click('#w-create-btn'));
-}
-
-async function importText(page, secret, pass = PASSWORD) {
-  if (!(await visible(page, 'w-import-card'))) await page.click('#w-show-import');
-  await page.fill('#w-impkey', secret);
-  await page.fill('#w-imppass', pass);
-  return toastOf(page, () => page.click('#w-import-btn'));
 }
 
 test('a wallet from setup to switch: create, lock, unlock, reveal, switch, import from the legacy scheme', async (t) => {
