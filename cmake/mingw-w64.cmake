@@ -13,3 +13,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Self-contained programs: no MinGW runtime DLLs to ship beside them (or to find under Wine).
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# GCC 12's -Wrestrict misfires inside libstdc++'s string concatenation at -O3 (a known false positive),
+# which -Werror would turn into a failed CI build.
+set(CMAKE_CXX_FLAGS_INIT "-Wno-restrict")
