@@ -95,9 +95,9 @@ test('browser mode: the host-only cards and the network screen say what runs wit
   assert.deepEqual(atLoad, ['Not running', 'Off. Choose a node type below to start contributing.', '-', '-', '-', '-', 'checking…']);
   const nodeType = await page.$eval('#nn-start', (b) => {
     const card = b.closest('.card');
-    return [card.classList.contains('dimmed'), getComputedStyle(card).opacity];
+    return [card.querySelector('.only-note') !== null, b.getAttribute('aria-disabled')];
   });
-  assert.deepEqual(nodeType, [true, '0.5']);
+  assert.deepEqual(nodeType, [true, 'true']);
 
   // The segments still switch the descriptions, with no disk reading.
   await page.click('#nn-seg-archival');

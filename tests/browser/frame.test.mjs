@@ -55,6 +55,7 @@ const shown = (page) =>
   page.evaluate((screens) => ({
     sections: screens.filter((s) => document.getElementById(`tab-${s}`).checkVisibility()),
     selected: screens.filter((s) => document.getElementById(`nav-${s}`).classList.contains('on')),
+    current: screens.filter((s) => document.getElementById(`nav-${s}`).getAttribute('aria-current') === 'page'),
   }), SCREENS);
 
 const toastState = (page) => page.$eval('#toast', (el) => ({ cls: el.className, text: el.textContent }));
@@ -64,7 +65,7 @@ test('the address fragment picks the first screen only when it is exactly a scre
   const { page } = await openPage(t);
   for (const [hash, screen] of cases) {
     await visit(page, hash);
-    assert.deepEqual(await shown(page), { sections: [screen], selected: [screen] }, `fragment "${hash}"`);
+    assert.deepEqual(await shown(page), { sections: [screen], selected: [screen], current: [screen] }, `fragment "${hash}"`);
   }
 });
 
@@ -72,13 +73,13 @@ test('navigation shows exactly one screen and marks its entry', async (t) => {
   const { page, seen } = await openPage(t);
   for (const screen of [...SCREENS, 'dash', 'dash']) {
     await page.click(`#nav-${screen}`);
-    assert.deepEqual(await shown(page), { sections: [screen], selected: [screen] });
+    assert.deepEqual(await shown(page), { sections: [screen], selected: [screen], current: [screen] });
   }
   assert.equal(await page.evaluate(() => location.hash), '', 'switching screens leaves the fragment alone');
   assert.deepEqual(seen.errors, []);
 });
 
-test('browser mode: mode line, dimmed desktop-only cards, no bridge use, no outside request, clean policy', async (t) => {
+test('browser mode: mode line, desktop-only cards marked, no bridge use, no outside request, clean policy', async (t) => {
   const { page, seen } = await openPage(t);
   for (const screen of SCREENS) await page.click(`#nav-${screen}`);
   await page.click('#nav-dash');
@@ -87,7 +88,13 @@ test('browser mode: mode line, dimmed desktop-only cards, no bridge use, no outs
     version: document.getElementById('app-ver').textContent,
     sync: document.getElementById('d-sync').textContent,
     syncDot: document.getElementById('d-sync-dot').className,
-    desktopOnly: [...document.querySelectorAll('.desktop-only')].map((el) => [el.className, getComputedStyle(el).opacity]),
+    desktopOnly: [...document.querySelectorAll('.desktop-only')].map((card) => ({
+      title: card.querySelector('.k').textContent,
+      note: card.querySelector('.k + .only-note')?.textContent,
+      opacity: getComputedStyle(card).opacity,
+      fieldsOff: [...card.querySelectorAll('input, select')].every((f) => f.disabled),
+      buttonsOff: [...card.querySelectorAll('button')].map((b) => b.getAttribute('aria-disabled')),
+    })),
     links: [...document.querySelectorAll('footer a')].map((a) => [a.textContent, a.target, a.protocol]),
     csp: window.__csp,
     hostReads: window.__hostReads(),
@@ -95,8 +102,16 @@ test('browser mode: mode line, dimmed desktop-only cards, no bridge use, no outs
   assert.equal(view.mode, 'Browser · wallet only');
   assert.equal(view.version, '2.3.0');
   assert.deepEqual([view.sync, view.syncDot], ['Light mode', 'dot g']);
-  assert.equal(view.desktopOnly.length, 4);
-  for (const [cls, opacity] of view.desktopOnly) assert.deepEqual([cls.includes('dimmed'), opacity], [true, '0.5'], cls);
+  // Each says why it cannot act; its fields are off, its action buttons marked off (they still answer why),
+  // the node type segments still switch; nothing is dimmed below readable contrast.
+  const note = 'Desktop app only: in a browser this card cannot start or stop anything.';
+  const off = (n) => Array(n).fill('true');
+  assert.deepEqual(view.desktopOnly, [
+    { title: 'Solo · GPU / CPU', note, opacity: '1', fieldsOff: true, buttonsOff: off(2) },
+    { title: 'Solo · ASIC (built-in stratum)', note, opacity: '1', fieldsOff: true, buttonsOff: off(3) },
+    { title: 'GPU engine (optional)', note, opacity: '1', fieldsOff: true, buttonsOff: off(2) },
+    { title: 'Node type', note, opacity: '1', fieldsOff: true, buttonsOff: [null, null, 'true', 'true'] },
+  ]);
   assert.deepEqual(view.links.map(([text, target]) => [text, target]), [['Website', '_blank'], ['Explorer', '_blank'], ['Web wallet', '_blank']]);
   for (const [text, , protocol] of view.links) assert.match(protocol, /^https?:$/, `${text} link`);
   assert.deepEqual(view.csp, []);

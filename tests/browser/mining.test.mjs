@@ -70,8 +70,8 @@ test('"Show ASIC settings" checks, stores and shows the settings without the hos
 
 test('start buttons name the desktop app; stop buttons do nothing', async (t) => {
   const page = await openMining(t);
-  const dimmed = await page.$$eval('#tab-mining .desktop-only', (cards) => cards.map((c) => c.classList.contains('dimmed')));
-  assert.deepEqual(dimmed, [true, true, true]);
+  const noted = await page.$$eval('#tab-mining .desktop-only', (cards) => cards.map((c) => c.querySelector('.only-note') !== null));
+  assert.deepEqual(noted, [true, true, true]);
   const starts = [
     ['solo', 'm-gpu-start', 'Solo mining needs the desktop app.'],
     ['solo', 'm-asic-start', 'The ASIC stratum server needs the desktop app.'],

@@ -59,14 +59,14 @@ describe('installable package', { skip }, () => {
       const page = await waitFor(
         () => session.execute(
           `return document.readyState === 'complete' && [location.href, typeof window.__HOST__?.core?.invoke,
-             document.querySelectorAll('.desktop-only').length, document.querySelectorAll('.desktop-only.dimmed').length]`,
+             document.querySelectorAll('.desktop-only').length, document.querySelectorAll('.only-note').length]`,
         ),
         20000, 'the page',
       );
       assert.equal(page[0], 'talvo-app://app/index.html');
       assert.equal(page[1], 'function');
       assert.ok(page[2] > 0);
-      assert.equal(page[3], 0, 'nothing is dimmed in desktop mode');
+      assert.equal(page[3], 0, 'no browser-mode note in desktop mode');
       assert.equal(typeof (await session.invoke('disk_free_gb', {})).value, 'number');
       const data = join(home, '.local', 'share', APP_ID);
       assert.ok(existsSync(data));
