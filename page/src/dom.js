@@ -22,7 +22,7 @@ export function toast(message, kind = 'ok') {
 
 /**
  * Browser mode: a card that needs the host says so in a note under its title; its fields are disabled and
- * its action buttons marked disabled (they stay focusable and still answer why they cannot act).
+ * its start and stop buttons marked disabled (they stay focusable and still answer why they cannot act).
  */
 export function markDesktopOnly(card) {
   const note = document.createElement('p');
@@ -30,7 +30,7 @@ export function markDesktopOnly(card) {
   note.textContent = 'Desktop app only: in a browser this card cannot start or stop anything.';
   card.querySelector('.k').after(note);
   for (const field of card.querySelectorAll('input, select, textarea')) field.disabled = true;
-  for (const button of card.querySelectorAll('button:not(.seg)')) button.setAttribute('aria-disabled', 'true');
+  for (const button of card.querySelectorAll(':scope > .row > button')) button.setAttribute('aria-disabled', 'true');
 }
 
 /** Makes an element a status dot of colour "g", "a" or "r"; an unknown id is ignored. */

@@ -64,3 +64,26 @@ for (const { name, hash, steps } of STATES) {
     assert.equal(describeViolations(violations), '');
   });
 }
+
+test('segments tell which one is pressed; toasts speak politely, errors at once', async (t) => {
+  const page = await openWallet(t, { browser, server, ledgerUrl: ledger.url, hash: '#mining' });
+  const pressed = (ids) => page.evaluate((list) => list.map((id) => document.getElementById(id).getAttribute('aria-pressed')), ids);
+  for (const [first, second] of [['mode-solo', 'mode-pool'], ['nn-seg-pruned', 'nn-seg-archival']]) {
+    if (first === 'nn-seg-pruned') await page.click('#nav-network');
+    assert.deepEqual(await pressed([first, second]), ['true', 'false']);
+    await page.click(`#${second}`);
+    assert.deepEqual(await pressed([first, second]), ['false', 'true']);
+    await page.click(`#${first}`);
+    assert.deepEqual(await pressed([first, second]), ['true', 'false']);
+  }
+
+  const voice = () => page.$eval('#toast', (el) => [el.getAttribute('role'), el.getAttribute('aria-live')]);
+  await page.click('#nav-mining');
+  await toastOf(page, () => page.press('#m-gpu-start', 'Enter'));
+  assert.deepEqual(await voice(), ['alert', 'assertive']);
+  await page.click('#mode-pool');
+  await page.fill('#p-url', 'stratum+tcp://pool.example.com:3333');
+  await page.fill('#p-wallet', 'talvo:qq');
+  assert.deepEqual(await toastOf(page, () => page.click('#p-save')), ['Settings ready.', 'ok']);
+  assert.deepEqual(await voice(), ['status', 'polite']);
+});

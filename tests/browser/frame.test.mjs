@@ -93,7 +93,7 @@ test('browser mode: mode line, desktop-only cards marked, no bridge use, no outs
       note: card.querySelector('.k + .only-note')?.textContent,
       opacity: getComputedStyle(card).opacity,
       fieldsOff: [...card.querySelectorAll('input, select')].every((f) => f.disabled),
-      buttonsOff: [...card.querySelectorAll('button')].map((b) => b.getAttribute('aria-disabled')),
+      buttonsOff: [...card.querySelectorAll('button[id]')].filter((b) => b.getAttribute('aria-disabled') === 'true').map((b) => b.id),
     })),
     links: [...document.querySelectorAll('footer a')].map((a) => [a.textContent, a.target, a.protocol]),
     csp: window.__csp,
@@ -102,15 +102,14 @@ test('browser mode: mode line, desktop-only cards marked, no bridge use, no outs
   assert.equal(view.mode, 'Browser · wallet only');
   assert.equal(view.version, '2.3.0');
   assert.deepEqual([view.sync, view.syncDot], ['Light mode', 'dot g']);
-  // Each says why it cannot act; its fields are off, its action buttons marked off (they still answer why),
-  // the node type segments still switch; nothing is dimmed below readable contrast.
+  // Each says why it cannot act; its fields are off, its start and stop buttons marked off (they still
+  // answer why); the endpoint copy and the node type segments still work; nothing is dimmed.
   const note = 'Desktop app only: in a browser this card cannot start or stop anything.';
-  const off = (n) => Array(n).fill('true');
   assert.deepEqual(view.desktopOnly, [
-    { title: 'Solo · GPU / CPU', note, opacity: '1', fieldsOff: true, buttonsOff: off(2) },
-    { title: 'Solo · ASIC (built-in stratum)', note, opacity: '1', fieldsOff: true, buttonsOff: off(3) },
-    { title: 'GPU engine (optional)', note, opacity: '1', fieldsOff: true, buttonsOff: off(2) },
-    { title: 'Node type', note, opacity: '1', fieldsOff: true, buttonsOff: [null, null, 'true', 'true'] },
+    { title: 'Solo · GPU / CPU', note, opacity: '1', fieldsOff: true, buttonsOff: ['m-gpu-start', 'm-gpu-stop'] },
+    { title: 'Solo · ASIC (built-in stratum)', note, opacity: '1', fieldsOff: true, buttonsOff: ['m-asic-start', 'm-asic-stop'] },
+    { title: 'GPU engine (optional)', note, opacity: '1', fieldsOff: true, buttonsOff: ['p-start', 'p-stop'] },
+    { title: 'Node type', note, opacity: '1', fieldsOff: true, buttonsOff: ['nn-start', 'nn-stop'] },
   ]);
   assert.deepEqual(view.links.map(([text, target]) => [text, target]), [['Website', '_blank'], ['Explorer', '_blank'], ['Web wallet', '_blank']]);
   for (const [text, , protocol] of view.links) assert.match(protocol, /^https?:$/, `${text} link`);

@@ -62,7 +62,7 @@ describe('the window for keyboard and screen reader users', { skip }, () => {
   const children = (name) => childProcesses(session.hostPid).filter((p) => p.args[0].endsWith(`/${name}`));
 
   async function axeViolations() {
-    if (!(await js('return typeof axe'))) await js(AXE_SOURCE);
+    if (!(await js("return 'axe' in window"))) await js(AXE_SOURCE);
     await session.setScriptTimeout(60000);
     const found = await session.executeAsync(
       `const done = arguments[arguments.length - 1];
