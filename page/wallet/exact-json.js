@@ -43,3 +43,15 @@ export function exactInt(v) {
   if (typeof v === 'string' && v.length <= MAX_EXACT_DIGITS && /^\d+$/.test(v)) return BigInt(v);
   throw new Error('Not an exact integer: ' + String(v).slice(0, 40));
 }
+
+/** Compact JSON in which BigInt values are bare integers with all their digits. */
+export function bjson(value) {
+  if (typeof value === 'bigint') return value.toString();
+  if (Array.isArray(value)) return '[' + value.map((v) => (v === undefined ? 'null' : bjson(v))).join(',') + ']';
+  if (value !== null && typeof value === 'object') {
+    const parts = [];
+    for (const [k, v] of Object.entries(value)) if (v !== undefined) parts.push(JSON.stringify(k) + ':' + bjson(v));
+    return '{' + parts.join(',') + '}';
+  }
+  return JSON.stringify(value);
+}

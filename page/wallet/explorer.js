@@ -1,7 +1,6 @@
 // Client of the network's explorer REST API. Lookups retry with a growing pause so that a
 // rate-limited answer is never taken for an empty address.
-import { exactInt, parseExactJson } from './exact-json.js';
-import { bjson } from './tx.js';
+import { bjson, exactInt, parseExactJson } from './exact-json.js';
 
 export const HIST_PAGE = 15;
 /** The largest explorer answer read: far above any real one, small enough to parse at once. */

@@ -189,15 +189,3 @@ export function buildSendTxHD(keyByAddr, changeAddr, recipient, amount, fee, coi
   const plan = planSendTx(keyByAddr, changeAddr, recipient, amount, fee, coinsByAddr, daaScore);
   return { body: sendBody(plan, signHashes(keyByAddr, plan.owners, plan.hashes)), change: plan.change, fee: plan.fee };
 }
-
-/** Compact JSON in which BigInt values are bare integers with all their digits. */
-export function bjson(value) {
-  if (typeof value === 'bigint') return value.toString();
-  if (Array.isArray(value)) return '[' + value.map((v) => (v === undefined ? 'null' : bjson(v))).join(',') + ']';
-  if (value !== null && typeof value === 'object') {
-    const parts = [];
-    for (const [k, v] of Object.entries(value)) if (v !== undefined) parts.push(JSON.stringify(k) + ':' + bjson(v));
-    return '{' + parts.join(',') + '}';
-  }
-  return JSON.stringify(value);
-}

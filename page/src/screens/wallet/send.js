@@ -1,11 +1,11 @@
 // The send card: Send and Send max. The transaction is built and signed on a worker, so a send
 // of hundreds of inputs never freezes the page.
-import { ACCT } from '../../account.js';
-import { $, toast } from '../../dom.js';
-import { plainTvo, short, tvoToDrib } from '../../format.js';
+import { ACCT } from '../../state/account.js';
+import { $, toast } from '../../lib/dom.js';
+import { plainTvo, short, tvoToDrib } from '../../lib/format.js';
 import { FEE_DRIB, buildSendTxOffThread, decodeAddress, getDag, getUtxos, submitTx } from '../../../wallet/wallet.js';
 import { refreshHistory } from './history.js';
-import { refreshBalance } from './scan.js';
+import { refreshBalance } from '../../state/scan.js';
 
 const AFTER_SEND_REFRESH_MS = 3500;
 const REASON_CHARS = 120;
