@@ -37,6 +37,7 @@ export function bind() {
     setDot('d-mine-dot', active ? 'g' : 'r');
     $('d-mine-detail').textContent = active ? st.hashrate || 'running' : 'Solo or pool. kHeavyHash.';
   });
+  $('d-mode').textContent = isDesktop ? 'Desktop · full node capable' : 'Browser · wallet only';
   if (!isDesktop) {
     $('d-sync').textContent = 'Light mode';
     $('d-sync-detail').textContent = 'Wallet runs on the public network. Start mining to run a full Talvo node.';
@@ -44,10 +45,9 @@ export function bind() {
   }
 }
 
-/** Fills the wallet card and the mode line and starts the balance and network refreshes and the sync poll. */
+/** Fills the wallet card and starts the balance and network refreshes and the sync poll. */
 export function show() {
   renderWalletCard();
-  $('d-mode').textContent = isDesktop ? 'Desktop · full node capable' : 'Browser · wallet only';
   if (ACCT) refreshBalance();
   refreshNetwork();
   startSyncPoll();

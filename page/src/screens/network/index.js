@@ -5,8 +5,8 @@ import { diskFreeGb, lanIp, nodePeers, publicIp, startNetworkNode, stopNode as s
 import { timeChart } from '../../lib/chart.js';
 import { $, setDot, toast } from '../../lib/dom.js';
 import { fmtDiskGb } from '../../lib/format.js';
-import { ask } from '../../lib/modal.js';
 import { logNotice } from '../../lib/log-view.js';
+import { ask } from '../../lib/modal.js';
 import { makePoll } from '../../lib/poll.js';
 import { showSyncProgress } from '../../lib/sync-progress.js';
 import { readNetworkNode } from '../../state/node.js';
