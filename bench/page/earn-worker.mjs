@@ -6,9 +6,9 @@
 // 1 ms sampling period.
 //   node bench/page/earn-worker.mjs
 import { monitorEventLoopDelay } from 'node:perf_hooks';
-import { TICK_MS, createEarnWorker } from '../../page/src/earn-worker.js';
-import { hget, hpost } from '../../page/src/local-http.js';
-import { answerTask, detectModel, RUNNERS } from '../../page/src/runners.js';
+import { TICK_MS, createEarnWorker } from '../../page/src/screens/earn/earn-worker.js';
+import { hget, hpost } from '../../page/src/host/local-http.js';
+import { answerTask, detectModel, RUNNERS } from '../../page/src/screens/earn/runners.js';
 import { startService } from '../../tests/lib/services.mjs';
 
 const SECONDS = Number(process.env.BENCH_EARN_SECONDS ?? 30);

@@ -2,7 +2,7 @@
 // "Unlock" until the address count reads "0 funded of 480 scanned", beside its floor, the scan's
 // pauses plus the same 480 balance lookups made batch after batch with nothing else in between.
 import * as w from '../../page/wallet/wallet.js';
-import { SCAN_BATCH, SCAN_PAUSE_MS } from '../../page/src/screens/wallet/scan.js';
+import { SCAN_BATCH, SCAN_PAUSE_MS } from '../../page/src/state/scan.js';
 import { startLedger } from '../../tests/crosscheck/ledger-process.mjs';
 import { DIST_DIR, launchBrowser, serveStatic } from '../../tests/lib/browser.mjs';
 

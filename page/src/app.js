@@ -1,12 +1,12 @@
 // Controller entry: hands the router its screens, binds the page once the markup is complete and
 // opens the first screen.
-import { isDesktop } from './bridge.js';
-import { $, markDesktopOnly } from './dom.js';
+import { isDesktop } from './host/bridge.js';
+import { $, markDesktopOnly } from './lib/dom.js';
 import { SCREENS, setScreens, tab } from './router.js';
-import * as dash from './screens/dashboard.js';
-import * as earn from './screens/earn.js';
-import * as mining from './screens/mining.js';
-import * as network from './screens/network.js';
+import * as dash from './screens/dashboard/index.js';
+import * as earn from './screens/earn/index.js';
+import * as mining from './screens/mining/index.js';
+import * as network from './screens/network/index.js';
 import * as wallet from './screens/wallet/index.js';
 
 const APP_VERSION = '2.3.0';

@@ -1,5 +1,5 @@
 // Screen switching. The entry module hands over the screen table, so this imports no screen.
-import { $ } from './dom.js';
+import { $ } from './lib/dom.js';
 
 export const SCREENS = ['dash', 'wallet', 'mining', 'network', 'earn'];
 

@@ -47,6 +47,15 @@ const STATES = [
       await page.click('#w-lock-btn');
     },
   },
+  {
+    name: 'wallet: the password question open',
+    hash: '#wallet',
+    steps: async (page) => {
+      await createWallet(page);
+      await page.click('#w-backup-btn');
+      await page.waitForSelector('#modal[open]');
+    },
+  },
   { name: 'mining: solo', hash: '#mining' },
   { name: 'mining: pool', hash: '#mining', steps: (page) => page.click('#mode-pool') },
   { name: 'network', hash: '#network' },

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { after, before, beforeEach, test } from 'node:test';
 import { startLedger } from '../crosscheck/ledger-process.mjs';
 import { DIST_DIR, launchBrowser, serveStatic } from '../lib/browser.mjs';
-import { PASSWORD, importText, openWallet as openWalletPage, toastOf } from '../lib/wallet-page.mjs';
+import { PASSWORD, clickAndAnswer, importText, openWallet as openWalletPage, toastOf } from '../lib/wallet-page.mjs';
 import * as w from '../../page/wallet/wallet.js';
 
 const LEGACY_PHRASE = w.makeMnemonic();
@@ -36,11 +36,15 @@ async function balanceLookups() {
   return Object.entries(byPath).filter(([path]) => path.endsWith('/balance')).reduce((n, [, count]) => n + count, 0);
 }
 
-/** The shared wallet page, with answers for the reveal prompt and the switch confirmation set per step. */
+/** The shared wallet page; a bare browser dialog fails the test. */
 async function openWallet(t, storage = {}) {
   const page = await openWalletPage(t, { browser, server, ledgerUrl: ledger.url, storage });
-  page.dialogAnswer = '';
-  page.on('dialog', (d) => (d.type() === 'prompt' ? d.accept(page.dialogAnswer) : d.accept()));
+  const bare = [];
+  page.on('dialog', (d) => {
+    bare.push(d.type());
+    d.dismiss();
+  });
+  t.after(() => assert.deepEqual(bare, []));
   return page;
 }
 
@@ -135,18 +139,21 @@ test('a wallet from setup to switch: create, lock, unlock, reveal, switch, impor
   assert.deepEqual(await state(page), ['view']);
   assert.equal(await visible(page, 'w-reveal2'), false);
 
-  // Reveal: a cancelled prompt does nothing, a wrong password is refused, the right one shows the phrase.
-  page.dialogAnswer = '';
-  await page.click('#w-backup-btn');
-  page.dialogAnswer = 'nope nope nope';
-  assert.deepEqual(await toastOf(page, () => page.click('#w-backup-btn')), ['Wrong password.', 'err']);
+  // Reveal: a cancelled or empty answer does nothing, a wrong password is refused, the right one shows the phrase.
+  await page.$eval('#toast', (el) => (el.textContent = ''));
+  await clickAndAnswer(page, '#w-backup-btn', null);
+  await clickAndAnswer(page, '#w-backup-btn', '');
+  await page.waitForTimeout(200);
+  assert.equal(await text(page, 'toast'), '', 'no answer, no toast');
+  assert.deepEqual(await toastOf(page, () => clickAndAnswer(page, '#w-backup-btn', 'nope nope nope')), ['Wrong password.', 'err']);
   assert.equal(await visible(page, 'w-reveal2'), false);
-  page.dialogAnswer = PASSWORD;
-  assert.deepEqual(await toastOf(page, () => page.click('#w-backup-btn')), ['Revealed. Keep it secret.', 'ok']);
+  assert.deepEqual(await toastOf(page, () => clickAndAnswer(page, '#w-backup-btn', PASSWORD)), ['Revealed. Keep it secret.', 'ok']);
   assert.equal(await text(page, 'w-reveal2-key'), phrase);
 
-  // Switch: the record is gone and no phrase of the old wallet is left on the page.
-  assert.deepEqual(await toastOf(page, () => page.click('#w-switch-btn')), ['Back up done? You can now create or import another wallet.', 'ok']);
+  // Switch: declined, nothing changes; accepted, the record is gone and no phrase of the old wallet is left on the page.
+  await clickAndAnswer(page, '#w-switch-btn', null);
+  assert.deepEqual(await state(page), ['view']);
+  assert.deepEqual(await toastOf(page, () => clickAndAnswer(page, '#w-switch-btn', true)), ['Back up done? You can now create or import another wallet.', 'ok']);
   assert.deepEqual(await state(page), ['setup']);
   assert.equal(await page.evaluate(() => localStorage.getItem('talvo_keystore_v2')), null);
   assert.equal(await page.evaluate((p) => document.body.textContent.includes(p), phrase), false);
@@ -189,10 +196,9 @@ test('import: what is refused, how keys and phrases are read', async (t) => {
     }
     assert.equal(await text(page, 'w-addr'), c.addr);
     assert.equal(await text(page, 'w-addrcount'), c.count);
-    page.dialogAnswer = PASSWORD;
-    await toastOf(page, () => page.click('#w-backup-btn'));
+    await toastOf(page, () => clickAndAnswer(page, '#w-backup-btn', PASSWORD));
     assert.equal(await text(page, 'w-reveal2-key'), c.reveal, 'revealed as typed');
-    await toastOf(page, () => page.click('#w-switch-btn'));
+    await toastOf(page, () => clickAndAnswer(page, '#w-switch-btn', true));
   }
 });
 

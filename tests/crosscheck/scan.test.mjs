@@ -2,10 +2,10 @@
 // lookups it costs, and what a scan must not do when balances cannot be read.
 import assert from 'node:assert/strict';
 import { after, before, beforeEach, test } from 'node:test';
-import { ACCT, setAccount } from '../../page/src/account.js';
+import { ACCT, setAccount } from '../../page/src/state/account.js';
 import {
   SCAN_BATCH, openPhraseAccount, progressText, scanAccount,
-} from '../../page/src/screens/wallet/scan.js';
+} from '../../page/src/state/scan.js';
 import * as w from '../../page/wallet/wallet.js';
 import { startLedger } from './ledger-process.mjs';
 

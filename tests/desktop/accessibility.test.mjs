@@ -1,5 +1,5 @@
 // The real window for a keyboard-only user and under axe-core: a wallet created, its phrase hidden and
-// the solo miner started and stopped with Tab, Shift+Tab, Enter, Space and Esc alone, every focus stop
+// revealed again behind the password question, the solo miner started and stopped with Tab, Shift+Tab, Enter, Space and Esc alone, every focus stop
 // visibly marked; and no axe violation on the dashboard and the open wallet.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
@@ -90,7 +90,7 @@ describe('the window for keyboard and screen reader users', { skip }, () => {
     assert.equal(await axeViolations(), '');
   });
 
-  test('keys alone: create a wallet, hide its phrase, start and stop the solo miner', { timeout: 240000 }, async (t) => {
+  test('keys alone: create a wallet, hide and reveal its phrase, start and stop the solo miner', { timeout: 240000 }, async (t) => {
     // The skip link comes first and lands on the main content; the navigation lies just before it.
     await tabTo('skip');
     await session.keys('Enter');
@@ -118,6 +118,19 @@ describe('the window for keyboard and screen reader users', { skip }, () => {
     await session.keys('Enter');
     assert.equal(await js("return document.getElementById('w-reveal').hidden"), true);
     assert.equal(await text('w-reveal-key'), '');
+
+    // The phrase again, behind the password question: Esc cancels and gives focus back, Enter answers.
+    await tabTo('w-backup-btn');
+    await session.keys('Enter');
+    await waitFor(() => js("return document.getElementById('modal').open"), 5000, 'the password question');
+    assert.equal(await js('return document.activeElement.id'), 'modal-input');
+    await session.keys('Escape');
+    assert.deepEqual(await js("return [document.getElementById('modal').open, document.activeElement.id]"), [false, 'w-backup-btn']);
+    await session.keys('Enter');
+    await waitFor(() => js("return document.getElementById('modal').open"), 5000, 'the password question');
+    await session.keys(PASSWORD, 'Enter');
+    await waitForToast('Revealed. Keep it secret.', 15000);
+    assert.equal((await text('w-reveal2-key')).split(' ').length, 24);
 
     await t.test('send with its review', { todo: 'the review dialog arrives with the wallet send review' }, () => {});
 

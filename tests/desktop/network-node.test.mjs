@@ -5,9 +5,9 @@ import assert from 'node:assert/strict';
 import { mkdirSync, statfsSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { fmtUptime } from '../../page/src/format.js';
+import { fmtUptime } from '../../page/src/lib/format.js';
 import { OUT_DIR } from '../lib/browser.mjs';
-import { reachVerdict } from '../../page/src/node-view.js';
+import { reachVerdict } from '../../page/src/screens/network/node-view.js';
 import {
   childProcesses, hostCopy, missingPrerequisite, newSession, startDriver, tempHome, waitFor,
 } from '../lib/webdriver.mjs';
@@ -135,7 +135,7 @@ describe('network node screen with the stand-in node', { skip }, () => {
     if (gb >= 600) return; // a drive this large asks nothing; the question needs a smaller one
 
     await w.session.click('#nn-start');
-    const question = await w.session.answerPrompt(false);
+    const question = await w.session.answerQuestion(false);
     assert.match(question, /^Archival needs about 600 GB free and this drive has about \d+ GB\. Start anyway\?$/);
     assert.ok(Math.abs(Number(/about (\d+) GB\./.exec(question)[1]) - gb) <= 1, question);
     await new Promise((ok) => setTimeout(ok, 1500));
@@ -143,7 +143,7 @@ describe('network node screen with the stand-in node', { skip }, () => {
     assert.equal(await w.text('toast'), 'Node stopped.', 'and shows no toast of its own');
 
     await w.session.click('#nn-start');
-    await w.session.answerPrompt(true);
+    await w.session.answerQuestion(true);
     await w.waitText('toast', 'Archival node starting. The full sync will take a while.');
     const [node] = await waitFor(() => w.nodes().length && w.nodes(), 5000, 'the archival node');
     assert.ok(node.args.includes('--archival') && node.args.some((a) => a.endsWith('/node-archival')), node.args.join(' '));

@@ -40,3 +40,15 @@ export async function importText(page, secret, pass = PASSWORD) {
   await page.fill('#w-imppass', pass);
   return toastOf(page, () => page.click('#w-import-btn'), 60000);
 }
+
+/**
+ * Clicks `selector` and answers the question dialog it opens: a text to type into its field, true to
+ * confirm, null to cancel. Resolves once the dialog has closed.
+ */
+export async function clickAndAnswer(page, selector, answer) {
+  await page.click(selector);
+  await page.waitForSelector('#modal[open]');
+  if (typeof answer === 'string') await page.fill('#modal-input', answer);
+  await page.click(answer === null ? '#modal-cancel' : '#modal-ok');
+  await page.waitForSelector('#modal:not([open])', { state: 'attached' });
+}

@@ -174,10 +174,12 @@ export async function newSession(driver, { binary = HOST_BINARY, args = ['--auto
       const element = await call('POST', `${base}/element`, { using: 'css selector', value: css });
       await call('POST', `${base}/element/${element[ELEMENT]}/click`, {});
     },
-    /** The open yes-or-no question's text; then accepts it (true) or declines it (false). */
-    answerPrompt: async (accept) => {
-      const text = await call('GET', `${base}/alert/text`);
-      await call('POST', `${base}/alert/${accept ? 'accept' : 'dismiss'}`, {});
+    /** Waits for the page's question dialog; gives its text, then confirms it (true) or cancels it (false). */
+    answerQuestion: async (accept) => {
+      const text = await waitFor(
+        () => session.execute("const d = document.getElementById('modal'); return d.open && document.getElementById('modal-text').textContent"),
+        5000, 'the question dialog');
+      await session.click(accept ? '#modal-ok' : '#modal-cancel');
       return text;
     },
     windowHandles: () => call('GET', `${base}/window/handles`),

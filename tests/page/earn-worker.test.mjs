@@ -1,8 +1,8 @@
 // The worker loop on a fake clock: switching on and off, registration, ticks, earnings and health.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { HEALTH_MS, TEXTS, TICK_MS, createEarnWorker } from '../../page/src/earn-worker.js';
-import { fmtEarned } from '../../page/src/format.js';
+import { HEALTH_MS, TEXTS, TICK_MS, createEarnWorker } from '../../page/src/screens/earn/earn-worker.js';
+import { fmtEarned } from '../../page/src/lib/format.js';
 
 const COORD = 'http://coord.test';
 const ADDR = `talvo:${'q'.repeat(61)}`;

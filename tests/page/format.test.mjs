@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import {
   dribToTvo, fmtDifficulty, fmtDiskGb, fmtHash, fmtHeight, fmtUptime, plainTvo, short, tvoToDrib,
-} from '../../page/src/format.js';
+} from '../../page/src/lib/format.js';
 
 test('fmtHash scales to the largest unit below 1000 and picks decimals after scaling', () => {
   const cases = [

@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { parseHashRate } from '../../page/src/format.js';
-import { poolArgs } from '../../page/src/screens/mining.js';
+import { parseHashRate } from '../../page/src/lib/format.js';
+import { poolArgs } from '../../page/src/screens/mining/index.js';
 
 const cfg = { url: 'stratum+tcp://pool.example.com:3333', wallet: 'talvo:qqabc', worker: 'rig1', pass: 'x' };
 const user = 'talvo:qqabc.rig1';

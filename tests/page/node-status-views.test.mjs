@@ -2,8 +2,9 @@
 // reachability verdict.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { nodeView, reachVerdict } from '../../page/src/node-view.js';
-import { syncProgress } from '../../page/src/sync-progress.js';
+import { networkNodeCard } from '../../page/src/screens/dashboard/node-card.js';
+import { nodeView, reachVerdict } from '../../page/src/screens/network/node-view.js';
+import { syncProgress } from '../../page/src/lib/sync-progress.js';
 
 const run = (detail, extra = {}) => ({ running: true, synced: false, detail, mode: 'local', uptimeSecs: 5, ...extra });
 
@@ -59,7 +60,8 @@ test('node tick: state, dots, uptime, detail, mode and the dashboard card for ea
     [run('', { mode: '' }), ['Running (local, for mining)', 'a', '5s', loc, '-', 'Local', 'a']],
   ];
   for (const [status, [state, dot, uptime, detail, mode, dash, dashDot]] of cases) {
-    assert.deepEqual(nodeView(status), { state, dot, uptime, detail, mode, dash, dashDot }, JSON.stringify(status));
+    assert.deepEqual(nodeView(status), { state, dot, uptime, detail, mode }, JSON.stringify(status));
+    assert.deepEqual(networkNodeCard(status), { text: dash, dot: dashDot }, JSON.stringify(status));
   }
 });
 

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { makePoll } from '../../page/src/poll.js';
+import { makePoll } from '../../page/src/lib/poll.js';
 
 const settle = () => new Promise((ok) => setImmediate(ok));
 

@@ -1,7 +1,7 @@
 // Model runner dialects: request URLs and bodies, reply reading, prompts, label choice and model detection.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { RUNNERS, answerTask, closedPrompt, detectModel, openPrompt, runnerEntry } from '../../page/src/runners.js';
+import { RUNNERS, answerTask, closedPrompt, detectModel, openPrompt, runnerEntry } from '../../page/src/screens/earn/runners.js';
 
 const BASE = 'http://127.0.0.1:11434';
 

@@ -1,16 +1,16 @@
 // The wallet screen's states and the flows that create, import, unlock, lock, back up and replace
 // the device's one wallet.
-import { ACCT, onAccountChange, setAccount } from '../../account.js';
-import { $, toast } from '../../dom.js';
-import { short } from '../../format.js';
+import { ACCT, onAccountChange, setAccount } from '../../state/account.js';
+import { $, toast } from '../../lib/dom.js';
+import { short } from '../../lib/format.js';
+import { ask } from '../../lib/modal.js';
 import {
   KEYSTORE_KEY, addrFromPriv, checkMnemonic, clearKeyCache, hasKeystore, hex, keystoreAddr, loadKeystore,
   looksLikePhrase, makeMnemonic, pwStrength, saveKeystore, unhex, validPriv,
 } from '../../../wallet/wallet.js';
-import { renderDash } from '../dashboard.js';
 import { firstHistoryPage } from './history.js';
 import { drawQR } from './receive.js';
-import { openPhraseAccount, refreshBalance, scanAccount, setSingleKey, standardAddr } from './scan.js';
+import { openPhraseAccount, refreshBalance, scanAccount, setSingleKey, standardAddr } from '../../state/scan.js';
 
 const MIN_PASSWORD = 8;
 const utf8 = (text) => new TextEncoder().encode(text);
@@ -48,12 +48,10 @@ async function withBusyButton(button, busyText, job) {
   }
 }
 
-/** Shows the open wallet, its balances and the dashboard after create, import and unlock. */
+/** Shows the open wallet and its balances after create, import and unlock. */
 async function activate(scan) {
   renderWallet();
-  const balance = refreshBalance(scan);
-  renderDash(); // its own balance refresh shares the one above
-  await balance;
+  await refreshBalance(scan);
   firstHistoryPage();
 }
 
@@ -143,7 +141,6 @@ function closeWallet() {
   hideReveal('w-reveal');
   hideReveal('w-reveal2');
   renderWallet();
-  renderDash();
 }
 
 export function lock() {
@@ -151,7 +148,12 @@ export function lock() {
 }
 
 export async function backupWallet() {
-  const pass = prompt('Enter your password to reveal your recovery phrase / key:');
+  const pass = await ask({
+    title: 'Reveal recovery phrase',
+    text: 'Enter your password to reveal your recovery phrase / key:',
+    input: 'password',
+    ok: 'Reveal',
+  });
   if (!pass) return;
   let secret;
   try {
@@ -164,9 +166,9 @@ export async function backupWallet() {
   toast('Revealed. Keep it secret.');
 }
 
-export function switchWallet() {
+export async function switchWallet() {
   const question = 'Import or create a different wallet? Make sure your current recovery phrase is backed up first, this device will replace it.';
-  if (!confirm(question)) return;
+  if (!(await ask({ title: 'Switch / import different wallet', text: question, ok: 'Continue' }))) return;
   localStorage.removeItem(KEYSTORE_KEY);
   closeWallet();
   toast('Back up done? You can now create or import another wallet.');

@@ -1,8 +1,8 @@
 // Recent transactions of the main address, one page of HIST_PAGE at a time. Everything the
 // explorer sends is shown as plain text.
-import { ACCT } from '../../account.js';
-import { $ } from '../../dom.js';
-import { dribToTvo, short } from '../../format.js';
+import { ACCT } from '../../state/account.js';
+import { $ } from '../../lib/dom.js';
+import { dribToTvo, short } from '../../lib/format.js';
 import { HIST_PAGE, getHistory } from '../../../wallet/wallet.js';
 
 let histOffset = 0;

@@ -1,5 +1,6 @@
-// The wallet screen: its three states and flows (flows.js) on top of the account scan (scan.js),
-// and the open view's receive, send and history cards.
+// The wallet screen: its three states and flows (flows.js) on top of the account scan
+// (state/scan.js), and the open view's balance, receive, send and history cards.
+import { bindBalance } from './balance.js';
 import { bindFlows } from './flows.js';
 import { bindHistory } from './history.js';
 import { bindReceive } from './receive.js';
@@ -9,6 +10,7 @@ export { renderWallet } from './flows.js';
 
 export function bind() {
   bindFlows();
+  bindBalance();
   bindReceive();
   bindSend();
   bindHistory();

@@ -1,6 +1,6 @@
 // The receive card (QR code of the main address) and the address card's copy button.
-import { ACCT } from '../../account.js';
-import { $, toast } from '../../dom.js';
+import { ACCT } from '../../state/account.js';
+import { $, toast } from '../../lib/dom.js';
 import { qrMatrix } from '../../../wallet/wallet.js';
 
 const QUIET_MODULES = 2;

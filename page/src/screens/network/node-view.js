@@ -1,6 +1,6 @@
-// What the network node screen and the dashboard's network node card show for a node_status
-// answer, and the reachability verdict. Pure, so the tables run under node as well.
-import { fmtUptime } from './format.js';
+// What the network node screen shows for a node_status answer, and the reachability verdict. Pure,
+// so the tables run under node as well.
+import { fmtUptime } from '../../lib/format.js';
 
 const MODE_TEXT = { 'public-archival': 'Archival · public', 'public-pruned': 'Public', local: 'Local (mining)' };
 
@@ -13,7 +13,7 @@ export function nodeView(status) {
   if (!running) {
     return {
       ...view, state: 'Not running', dot: 'r', uptime: '-',
-      detail: 'Off. Choose a node type below to start contributing.', dash: 'Off', dashDot: 'r',
+      detail: 'Off. Choose a node type below to start contributing.',
     };
   }
   const dot = synced ? 'g' : 'a';
@@ -22,7 +22,6 @@ export function nodeView(status) {
     return {
       ...view, state: 'Running (local, for mining)', dot, uptime,
       detail: 'Node is running locally for mining. Start a public node here to also help decentralize.',
-      dash: 'Local', dashDot: 'a',
     };
   }
   const detail = typeof status.detail === 'string' ? status.detail : '';
@@ -31,7 +30,6 @@ export function nodeView(status) {
     state: synced ? 'Synced' : detail ? `Syncing · ${detail}` : 'Syncing…',
     dot, uptime,
     detail: 'Your node is public and helping the network.',
-    dash: synced ? 'Public · synced' : 'Public · syncing', dashDot: dot,
   };
 }
 

@@ -1,4 +1,4 @@
 // The page's local storage records, each named once. Used by the screens that persist settings.
-export { KEYSTORE_KEY } from '../wallet/wallet.js';
+export { KEYSTORE_KEY } from '../../wallet/wallet.js';
 export const POOL_KEY = 'talvo_pool_cfg';
 export const EARN_KEY = 'talvo_earn';

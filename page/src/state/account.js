@@ -1,16 +1,32 @@
-// The open account. Written only by the wallet flows; read by the wallet, mining and Earn screens.
-import { toast } from './dom.js';
-import { tab } from './router.js';
+// The open account: read through ACCT (a live binding, read-only outside this module), written only
+// through setAccount and updateAccount, which tell every listener.
+import { toast } from '../lib/dom.js';
+import { tab } from '../router.js';
 
 /** null while no wallet is open. */
 export let ACCT = null;
 
 const listeners = new Set();
 
+function changed() {
+  for (const fn of listeners) fn(ACCT);
+}
+
 /** Opens (account) or closes (null) the wallet and tells every listener. */
 export function setAccount(account) {
   ACCT = account;
-  for (const fn of listeners) fn(ACCT);
+  changed();
+}
+
+/**
+ * Writes `changes` (entries, balances, total, main address) into `account` if it is still the open
+ * one and tells every listener; gives whether it was.
+ */
+export function updateAccount(account, changes) {
+  if (ACCT !== account || !account) return false;
+  Object.assign(account, changes);
+  changed();
+  return true;
 }
 
 /** fn(account or null) runs after every change of the open account. */

@@ -1,11 +1,11 @@
 // The Earn screen: the runner settings, model detection and the worker's switch and figures.
 // Everything a runner or the coordinator sends is written as plain text.
-import { ACCT, requireWallet } from '../account.js';
-import { $ } from '../dom.js';
-import { createEarnWorker } from '../earn-worker.js';
-import { hget, hpost } from '../local-http.js';
-import { answerTask, detectModel, runnerEntry } from '../runners.js';
-import { EARN_KEY } from '../storage-keys.js';
+import { hget, hpost } from '../../host/local-http.js';
+import { $ } from '../../lib/dom.js';
+import { EARN_KEY } from '../../lib/storage-keys.js';
+import { ACCT, requireWallet } from '../../state/account.js';
+import { createEarnWorker } from './earn-worker.js';
+import { answerTask, detectModel, runnerEntry } from './runners.js';
 
 const COORD = typeof PROFILE !== 'undefined' ? PROFILE.coordinatorApi : '';
 

@@ -1,6 +1,7 @@
 // Requests to a local model runner: through the host's relay in the window (the page's own origin is not
 // one a runner accepts), straight from the page in browser mode. Replies are parsed as JSON.
-import { invoke, isDesktop } from './bridge.js';
+import { isDesktop } from './bridge.js';
+import { localHttp } from './commands.js';
 
 /** Browser mode: the body is read whatever the status; only a network failure or non-JSON fails. */
 async function fetchJson(url, init, key) {
@@ -11,13 +12,13 @@ async function fetchJson(url, init, key) {
 
 /** GET url with an optional bearer key; resolves to the parsed reply. */
 export async function hget(url, key) {
-  if (isDesktop) return JSON.parse(await invoke('local_http', { method: 'GET', url, body: '', auth: key || null }));
+  if (isDesktop) return JSON.parse(await localHttp('GET', url, '', key || null));
   return fetchJson(url, { method: 'GET', headers: {} }, key);
 }
 
 /** POST obj as JSON with an optional bearer key; resolves to the parsed reply. */
 export async function hpost(url, obj, key) {
   const body = JSON.stringify(obj);
-  if (isDesktop) return JSON.parse(await invoke('local_http', { method: 'POST', url, body, auth: key || null }));
+  if (isDesktop) return JSON.parse(await localHttp('POST', url, body, key || null));
   return fetchJson(url, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body }, key);
 }

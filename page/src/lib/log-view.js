@@ -1,6 +1,6 @@
 // A card's notice that a child did not start or stopped on its own, with "Show log" to read the end
 // of that child's log in the window. Used by the mining screen (and any screen that runs children).
-import { invoke } from './bridge.js';
+import { logTail } from '../host/commands.js';
 
 /**
  * notice = logNotice(container, role): fills `container` (an empty element, hidden while nothing is
@@ -24,7 +24,7 @@ export function logNotice(container, role) {
     log.hidden = false;
     log.textContent = 'Reading the log…';
     try {
-      const text = await invoke('log_tail', { role });
+      const text = await logTail(role);
       log.textContent = text || 'The log is empty.';
     } catch (e) {
       log.textContent = `Could not read the log: ${e}`;

@@ -1,13 +1,16 @@
 // The network node screen: the node type, start and stop of the public node, and the node, peer
-// and reachability polls that also keep the dashboard's network node card current.
-import { invoke, isDesktop } from '../bridge.js';
-import { timeChart } from '../chart.js';
-import { $, setDot, toast } from '../dom.js';
-import { fmtDiskGb } from '../format.js';
-import { logNotice } from '../log-view.js';
-import { nodeView, reachVerdict } from '../node-view.js';
-import { makePoll } from '../poll.js';
-import { showSyncProgress } from '../sync-progress.js';
+// and reachability polls. Its node readings also go to the network node listeners (the dashboard).
+import { isDesktop } from '../../host/bridge.js';
+import { diskFreeGb, lanIp, nodePeers, publicIp, startNetworkNode, stopNode as stopNodeCommand } from '../../host/commands.js';
+import { timeChart } from '../../lib/chart.js';
+import { $, setDot, toast } from '../../lib/dom.js';
+import { fmtDiskGb } from '../../lib/format.js';
+import { logNotice } from '../../lib/log-view.js';
+import { ask } from '../../lib/modal.js';
+import { makePoll } from '../../lib/poll.js';
+import { showSyncProgress } from '../../lib/sync-progress.js';
+import { readNetworkNode } from '../../state/node.js';
+import { nodeView, reachVerdict } from './node-view.js';
 
 const NODE_TICK_MS = 4000;
 const PEER_TICK_MS = 15000;
@@ -41,19 +44,10 @@ export function nnSetMode(mode) {
 export async function nnCheckDisk() {
   if (!isDesktop) return;
   try {
-    nnDiskGb = Number(await invoke('disk_free_gb', {}));
+    nnDiskGb = Number(await diskFreeGb());
     $('nn-disk').textContent = fmtDiskGb(nnDiskGb);
   } catch {
     // the warning keeps its last text
-  }
-}
-
-/** node_status, or null when the call fails (read as a stopped node). */
-async function nodeStatus() {
-  try {
-    return await invoke('node_status', {});
-  } catch {
-    return null;
   }
 }
 
@@ -66,17 +60,17 @@ export async function nnStart() {
   const gb = nnDiskGb ?? 0;
   if (archival && gb > 0 && gb < ARCHIVAL_MIN_GB) {
     const question = `Archival needs about 600 GB free and this drive has about ${Math.round(gb)} GB. Start anyway?`;
-    if (!confirm(question)) return;
+    if (!(await ask({ title: 'Start an archival node?', text: question, ok: 'Start anyway', cancel: 'Cancel' }))) return;
   }
   nodeNotice.clear();
   const wanted = archival ? 'public-archival' : 'public-pruned';
   try {
-    const status = await nodeStatus();
+    const status = await readNetworkNode();
     if (status?.running === true && status.mode !== wanted) {
       await stopNode();
       await sleep(MODE_SWITCH_PAUSE_MS);
     }
-    await invoke('start_network_node', { archival });
+    await startNetworkNode(archival);
   } catch (err) {
     toast(`Node error: ${err}`, 'err');
     nodeNotice.report('The node did not start.');
@@ -104,27 +98,24 @@ async function stopNode() {
   stopCount += 1;
   nodeExpected = false;
   try {
-    await invoke('stop_node', {});
+    await stopNodeCommand();
   } finally {
     stopCount += 1;
     nodeExpected = false;
   }
 }
 
-/** One node tick: the screen, the dashboard's network node card and the sync bar. */
+/** One node tick: the screen and its sync bar. */
 export async function nnTick() {
   if (!isDesktop) return;
   const stopsBefore = stopCount;
-  const status = await nodeStatus();
+  const status = await readNetworkNode();
   const view = nodeView(status);
   $('nn-state').textContent = view.state;
   setDot('nn-dot', view.dot);
   $('nn-uptime').textContent = view.uptime;
   $('nn-detail').textContent = view.detail;
   $('nn-mode').textContent = view.mode;
-  const dash = $('d-nn');
-  if (dash) dash.textContent = view.dash;
-  setDot('d-nn-dot', view.dashDot);
   showSyncProgress('nn-sync-bar', status);
   if (stopCount !== stopsBefore) return; // a stop overtook this answer
   const running = status?.running === true;
@@ -137,7 +128,7 @@ export async function nnTick() {
 export async function nnPeersTick() {
   if (!isDesktop) return;
   try {
-    const peers = await invoke('node_peers', {});
+    const peers = await nodePeers();
     $('nn-peers').textContent = String(peers);
     peerChart.add(Number(peers));
   } catch {
@@ -148,9 +139,9 @@ export async function nnPeersTick() {
 export async function nnReach() {
   if (!isDesktop) return;
   try {
-    const lanIp = await invoke('lan_ip', {});
-    const publicIp = await invoke('public_ip', {});
-    $('nn-reach').textContent = reachVerdict(lanIp, publicIp);
+    const lan = await lanIp();
+    const pub = await publicIp();
+    $('nn-reach').textContent = reachVerdict(lan, pub);
   } catch {
     // the verdict keeps its text
   }

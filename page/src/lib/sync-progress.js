@@ -1,6 +1,6 @@
-// Where a syncing node stands, read from a node_status answer, and the progress bar that shows it
-// on the node cards. The status label beside each bar keeps the host's own phase text.
-import { $ } from './dom.js';
+// Where a syncing node stands, read from a node_status answer, and the node cards' label, dot and
+// progress bar that show it. The label beside each bar keeps the host's own phase text.
+import { $, setDot } from './dom.js';
 
 // A node syncs through these phases in this order; each owns a slice of the bar [start, end).
 const PHASES = [
@@ -41,4 +41,20 @@ export function showSyncProgress(id, status) {
   if (!progress) return;
   bar.value = progress.fraction;
   bar.dataset.phase = progress.phase;
+}
+
+/** Writes a node card (its label, dot and bar, given by element id) from a node_status answer (null: no answer). */
+export function showNodeCard({ label, dot, bar }, status) {
+  let text = 'Not running';
+  let colour = 'r';
+  if (status?.running === true && status.synced === true) {
+    text = 'Synced';
+    colour = 'g';
+  } else if (status?.running === true) {
+    text = status.detail ? `Syncing · ${status.detail}` : 'Syncing…';
+    colour = 'a';
+  }
+  $(label).textContent = text;
+  setDot(dot, colour);
+  showSyncProgress(bar, status);
 }

@@ -1,4 +1,4 @@
-// The host's command bridge. Used by every screen that calls a native command; imports nothing.
+// The host's command bridge. Only commands.js calls a command through it; anything may ask isDesktop.
 
 // The host injects its bridge before any page script runs; read it once, the mode never changes.
 const host = globalThis.__HOST__;

@@ -1,16 +1,19 @@
-// The mining screen: solo and pool views, the miners' start and stop, the mining status poll with
-// its hash rate history, and the stored pool settings.
-import { ACCT, requireWallet } from '../account.js';
-import { invoke, isDesktop } from '../bridge.js';
-import { timeChart } from '../chart.js';
-import { $, setDot, toast } from '../dom.js';
-import { fmtHash, parseHashRate } from '../format.js';
-import { logNotice } from '../log-view.js';
-import { nodeEnsure, onNodeStatus, startSyncPoll } from '../node-sync.js';
-import { makePoll } from '../poll.js';
-import { POOL_KEY } from '../storage-keys.js';
+// The mining screen: solo and pool views, the miners' start and stop, the node card, the mining
+// figures with their hash rate history, and the stored pool settings.
+import { isDesktop } from '../../host/bridge.js';
+import {
+  lanIp, startPoolMiner, startSoloMiner, startStratum, stopMiner, stopPoolMiner, stopStratum,
+} from '../../host/commands.js';
+import { timeChart } from '../../lib/chart.js';
+import { $, toast } from '../../lib/dom.js';
+import { fmtHash, parseHashRate } from '../../lib/format.js';
+import { logNotice } from '../../lib/log-view.js';
+import { POOL_KEY } from '../../lib/storage-keys.js';
+import { showNodeCard } from '../../lib/sync-progress.js';
+import { ACCT, requireWallet } from '../../state/account.js';
+import { onMiningStatus, pollMining } from '../../state/mining.js';
+import { nodeEnsure, onNodeStatus, startSyncPoll } from '../../state/node.js';
 
-const MINE_POLL_MS = 4000;
 const STRATUM_PORT = 5555; // fixed in the bridge configuration the host writes
 const HISTORY_MS = 30 * 60 * 1000;
 const ADDRESS_PREFIX = 'talvo:';
@@ -84,20 +87,12 @@ const STOPPED_TEXT = {
   stratum: 'The stratum server stopped.',
 };
 
-const minePoll = makePoll(async () => {
-  let st;
-  try {
-    st = await invoke('mining_status', {});
-  } catch {
-    return; // the figures keep their last values
-  }
+/** One mining_status answer: the figures, the chart, and a notice for each child found stopped. */
+function showMining(st) {
   $('m-hashrate').textContent = st.hashrate || '0 H/s';
   $('m-workers').textContent = String(st.workers ?? 0);
   $('m-blocks').textContent = String(st.blocks ?? 0);
   const active = st.miner === true || st.stratum === true;
-  $('d-mining').textContent = active ? 'Active' : 'Off';
-  setDot('d-mine-dot', active ? 'g' : 'r');
-  $('d-mine-detail').textContent = active ? st.hashrate || 'running' : 'Solo or pool. kHeavyHash.';
   chart.add(active ? parseHashRate(st.hashrate) ?? NaN : 0);
 
   const running = { miner: st.miner === true, pool: st.miner === true, stratum: st.stratum === true };
@@ -106,11 +101,6 @@ const minePoll = makePoll(async () => {
     expected.delete(role);
     notices[role].report(STOPPED_TEXT[role]);
   }
-}, MINE_POLL_MS);
-
-/** Mining status poll: (re)starts the 4 s poll with a tick at once; nothing in browser mode. */
-export function pollMine() {
-  if (isDesktop) minePoll.start();
 }
 
 async function soloStartGpu() {
@@ -120,7 +110,7 @@ async function soloStartGpu() {
   if (!address?.startsWith(ADDRESS_PREFIX)) return toast('Enter your TALVO address to mine to.', 'err');
   await nodeEnsure();
   try {
-    await invoke('start_solo_miner', { address });
+    await startSoloMiner(address);
   } catch (e) {
     toast(`Miner error: ${errorText(e)}`, 'err');
     failedToStart('miner', 'The miner did not start.');
@@ -128,13 +118,13 @@ async function soloStartGpu() {
   }
   toast('Solo mining started. It begins once the node is synced.');
   started('miner');
-  pollMine();
+  pollMining();
 }
 
-async function stopRole(command, role, message, after) {
+async function stopRole(stop, role, message, after) {
   if (!isDesktop) return;
   try {
-    await invoke(command, {});
+    await stop();
   } catch (e) {
     toast(errorText(e), 'err');
     return;
@@ -145,9 +135,9 @@ async function stopRole(command, role, message, after) {
   toast(message);
 }
 
-const soloStop = () => stopRole('stop_miner', 'miner', 'Miner stopped.');
-const stratumStop = () => stopRole('stop_stratum', 'stratum', 'Stratum stopped.', () => ($('m-stratum-box').hidden = true));
-const poolStop = () => stopRole('stop_pool_miner', 'pool', 'Engine stopped.');
+const soloStop = () => stopRole(stopMiner, 'miner', 'Miner stopped.');
+const stratumStop = () => stopRole(stopStratum, 'stratum', 'Stratum stopped.', () => ($('m-stratum-box').hidden = true));
+const poolStop = () => stopRole(stopPoolMiner, 'pool', 'Engine stopped.');
 
 async function stratumStart() {
   if (!isDesktop) return toast('The ASIC stratum server needs the desktop app.', 'err');
@@ -155,8 +145,8 @@ async function stratumStart() {
   await nodeEnsure();
   let lan;
   try {
-    await invoke('start_stratum', {});
-    lan = await invoke('lan_ip', {});
+    await startStratum();
+    lan = await lanIp();
   } catch (e) {
     toast(`Stratum error: ${errorText(e)}`, 'err');
     failedToStart('stratum', 'The stratum server did not start.');
@@ -166,7 +156,7 @@ async function stratumStart() {
   $('m-stratum-box').hidden = false;
   toast('ASIC stratum running. Point your rigs at it once synced.');
   started('stratum');
-  pollMine();
+  pollMining();
 }
 
 /** Copies the endpoint; the success toast waits for the clipboard, which may refuse. */
@@ -220,7 +210,7 @@ async function poolStart() {
   if (!path) return toast('Enter the path to your miner executable.', 'err');
   localStorage.setItem(POOL_KEY, JSON.stringify(cfg));
   try {
-    await invoke('start_pool_miner', { engine: path, args: poolArgs(engine, cfg, $('p-customargs').value) });
+    await startPoolMiner(path, poolArgs(engine, cfg, $('p-customargs').value));
   } catch (e) {
     toast(`Engine error: ${errorText(e)}`, 'err');
     failedToStart('pool', 'The engine did not start.');
@@ -228,7 +218,7 @@ async function poolStart() {
   }
   toast('Engine started.');
   started('pool');
-  pollMine();
+  pollMining();
 }
 
 /** The node card offers the node's log when a node that ran is found stopped. */
@@ -249,7 +239,9 @@ export function bind() {
     stratum: logNotice($('m-asic-log'), 'stratum'),
     pool: logNotice($('p-engine-log'), 'pool'),
   };
+  onNodeStatus((status) => showNodeCard({ label: 'm-sync', dot: 'm-sync-dot', bar: 'm-sync-bar' }, status));
   watchNode(logNotice($('m-node-log'), 'node'));
+  onMiningStatus(showMining);
   $('mode-solo').addEventListener('click', () => setMineMode('solo'));
   $('mode-pool').addEventListener('click', () => setMineMode('pool'));
   $('m-gpu-start').addEventListener('click', soloStartGpu);
@@ -268,7 +260,7 @@ export function bind() {
 export function show() {
   chart.draw();
   startSyncPoll();
-  pollMine();
+  pollMining();
 }
 
 /** Puts the stored pool address and worker back; wallet and password start empty on purpose. */

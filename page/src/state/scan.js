@@ -1,11 +1,8 @@
 // The open account's addresses and balances: a gap-limit scan of both derivation schemes and both
-// chains, the raw-key account, and the balance texts of the wallet and dashboard screens.
-import { ACCT, setAccount } from '../../account.js';
-import { $ } from '../../dom.js';
-import { dribToTvo } from '../../format.js';
-import {
-  FEE_DRIB, addrFromPriv, deriveRange, deriveRangeLegacy, getBalance, getBalanceRetry,
-} from '../../../wallet/wallet.js';
+// chains, the raw-key account, and the balance refresh. Writes no element: progress goes to the
+// callers' callbacks, refreshes to the balance listeners, the results into the open account.
+import { ACCT, setAccount, updateAccount } from './account.js';
+import { addrFromPriv, deriveRange, deriveRangeLegacy, getBalance, getBalanceRetry } from '../../wallet/wallet.js';
 
 /** A chain stops once this many addresses in a row were empty. */
 export const SCAN_GAP = 120;
@@ -77,14 +74,14 @@ async function runScan(acct, status) {
   const primary = funded.some((entry) => entry.legacy)
     ? keys.find((entry) => entry.legacy && entry.chain === 0 && entry.index === 0)
     : keys[0];
-  Object.assign(acct, {
+  // The listeners learn of it: the total changed and the main address may have moved.
+  updateAccount(acct, {
     keys,
     keyByAddr: new Map(keys.map((entry) => [entry.addr, entry.priv])),
     funded,
     total: keys.reduce((sum, entry) => sum + entry.balance, 0n),
     primaryAddr: primary.addr,
   });
-  setAccount(acct); // tell the other screens: the main address may have moved
 }
 
 // The scan in progress, so that refreshes asked for meanwhile share it instead of starting another.
@@ -118,33 +115,35 @@ export function scanAccount(onStatus) {
   return track(acct, promise, receivers);
 }
 
-/** Shows the open account's total, address count and what can be sent. */
-function showBalance(acct) {
-  const total = dribToTvo(acct.total);
-  $('w-bal').textContent = total;
-  $('d-bal').textContent = total;
-  $('w-addrcount').textContent = acct.type === 'hd' ? `${acct.funded.length} funded of ${acct.keys.length} scanned` : 'single address';
-  $('w-avail').textContent = acct.total > FEE_DRIB ? `available: ${dribToTvo(acct.total - FEE_DRIB)} TVO` : '';
+const balanceListeners = new Set();
+
+/** fn(state, account) runs as a balance refresh goes: "reading", then "read" or "offline". */
+export function onBalance(fn) {
+  balanceListeners.add(fn);
 }
 
+const tell = (state, acct) => {
+  for (const fn of balanceListeners) fn(state, acct);
+};
+
 /**
- * Reads the open account's balances again and shows them; "offline" when they cannot be read.
+ * Reads the open account's balances again; the listeners hear "offline" when they cannot be read.
  * `justScanned`, the scan an opening flow has just run, stands in for a new one.
  */
 export async function refreshBalance(justScanned) {
   const acct = ACCT;
   if (!acct) return;
-  $('w-bal').textContent = '…';
+  tell('reading', acct);
   try {
     if (acct.type === 'hd') {
       await (justScanned && running?.acct !== acct ? track(acct, justScanned, new Set()) : scanAccount());
     } else {
       const total = await getBalance(acct.primaryAddr);
       stillOpen(acct);
-      acct.total = total;
+      updateAccount(acct, { total });
     }
-    showBalance(acct);
+    tell('read', acct);
   } catch {
-    $('w-bal').textContent = 'offline';
+    tell('offline', acct);
   }
 }

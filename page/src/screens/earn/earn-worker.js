@@ -1,7 +1,7 @@
 // The AI task worker: switching, registration with the coordinator, the task loop, earnings and health.
 // Everything it touches (requests, timers, the open account, the model, the screen) comes in as a
 // parameter, so it runs under node with a fake clock.
-import { fmtEarned, short } from './format.js';
+import { fmtEarned, short } from '../../lib/format.js';
 
 export const TICK_MS = 1500;
 export const HEALTH_MS = 8000;

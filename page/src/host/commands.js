@@ -1,0 +1,24 @@
+// The host's commands, one function each, in the order of the host's command table. The only place
+// on the page where a command name is written. Each gives the host's promise (absent in browser
+// mode: the callers check isDesktop first).
+import { invoke } from './bridge.js';
+
+export const startNode = (archival) => invoke('start_node', { archival });
+export const stopNode = () => invoke('stop_node', {});
+export const nodeStatus = () => invoke('node_status', {});
+export const startNetworkNode = (archival) => invoke('start_network_node', { archival });
+export const diskFreeGb = () => invoke('disk_free_gb', {});
+export const nodePeers = () => invoke('node_peers', {});
+export const startSoloMiner = (address) => invoke('start_solo_miner', { address });
+export const stopMiner = () => invoke('stop_miner', {});
+export const startStratum = () => invoke('start_stratum', {});
+export const stopStratum = () => invoke('stop_stratum', {});
+export const miningStatus = () => invoke('mining_status', {});
+export const startPoolMiner = (engine, args) => invoke('start_pool_miner', { engine, args });
+export const stopPoolMiner = () => invoke('stop_pool_miner', {});
+/** auth: the bearer key, or null for none. Resolves to the reply body as text. */
+export const localHttp = (method, url, body, auth) => invoke('local_http', { method, url, body, auth });
+export const lanIp = () => invoke('lan_ip', {});
+export const publicIp = () => invoke('public_ip', {});
+/** role: "node", "miner", "stratum" or "pool". */
+export const logTail = (role) => invoke('log_tail', { role });

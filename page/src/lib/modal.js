@@ -1,0 +1,79 @@
+// The page's own question dialog (#modal in the markup), in place of the browser's confirm and
+// prompt. One question at a time: an ask made while another is open waits for it to close.
+import { $ } from './dom.js';
+
+let queue = Promise.resolve();
+
+/**
+ * Asks a question; resolves to true (confirmed) or, with `input`, the typed text; null when cancelled.
+ * input: 'password' or 'text' for a field to type in, absent for a yes-or-no question.
+ * Enter confirms, Esc cancels; focus stays inside while it is open and then goes back where it was.
+ */
+export function ask({ title, text, input, ok = 'OK', cancel = 'Cancel' }) {
+  const answer = queue.then(() => open({ title, text, input, ok, cancel }));
+  queue = answer.then(() => {}, () => {});
+  return answer;
+}
+
+function open({ title, text, input, ok, cancel }) {
+  const dialog = $('modal');
+  const okButton = $('modal-ok');
+  const cancelButton = $('modal-cancel');
+  const before = document.activeElement;
+  $('modal-title').textContent = title;
+  $('modal-text').textContent = text;
+  okButton.textContent = ok;
+  cancelButton.textContent = cancel;
+  let field = null;
+  if (input) {
+    // The field exists only while it is asked for, so no typed password stays in the page.
+    field = document.createElement('input');
+    field.id = 'modal-input';
+    field.type = input === 'password' ? 'password' : 'text';
+    field.autocomplete = 'off';
+    field.spellcheck = false;
+    field.setAttribute('aria-labelledby', 'modal-text');
+    okButton.parentElement.before(field);
+  }
+
+  return new Promise((resolve) => {
+    const controller = new AbortController();
+    const { signal } = controller;
+    const close = (value) => {
+      controller.abort();
+      dialog.close();
+      field?.remove();
+      before?.focus?.();
+      resolve(value);
+    };
+    const accept = () => close(field ? field.value : true);
+    const focusable = () => [field, cancelButton, okButton].filter(Boolean);
+
+    okButton.addEventListener('click', accept, { signal });
+    cancelButton.addEventListener('click', () => close(null), { signal });
+    // Esc on a modal dialog fires "cancel"; the dialog must not close behind the promise's back.
+    dialog.addEventListener('cancel', (e) => {
+      e.preventDefault();
+      close(null);
+    }, { signal });
+    dialog.addEventListener('keydown', (e) => {
+      if (e.key === 'Escape') {
+        e.preventDefault();
+        close(null);
+      } else if (e.key === 'Enter' && e.target !== cancelButton) {
+        e.preventDefault();
+        accept();
+      } else if (e.key === 'Tab') {
+        // Tab and Shift+Tab cycle through the dialog's own controls only.
+        e.preventDefault();
+        const items = focusable();
+        const at = items.indexOf(document.activeElement);
+        const next = at < 0 ? 0 : (at + (e.shiftKey ? items.length - 1 : 1)) % items.length;
+        items[next].focus();
+      }
+    }, { signal });
+
+    dialog.showModal();
+    (field ?? okButton).focus();
+  });
+}

@@ -1,0 +1,91 @@
+// The dashboard: the wallet, node, mining and network node cards, the run-mode line, and the network
+// refresh that fills the network figures, the ticker and the network footer. The cards follow the
+// account, node, mining and network node events, so they stay current on every screen.
+import { isDesktop } from '../../host/bridge.js';
+import { $, setDot } from '../../lib/dom.js';
+import { dribToTvo, fmtDifficulty, fmtHash, fmtHeight, short } from '../../lib/format.js';
+import { makePoll } from '../../lib/poll.js';
+import { showNodeCard } from '../../lib/sync-progress.js';
+import { ACCT, onAccountChange } from '../../state/account.js';
+import { onMiningStatus } from '../../state/mining.js';
+import { onNetworkNodeStatus, onNodeStatus, startSyncPoll } from '../../state/node.js';
+import { refreshBalance } from '../../state/scan.js';
+import { getBlueScore, getDag, hasKeystore } from '../../../wallet/wallet.js';
+import { networkNodeCard } from './node-card.js';
+
+let shownAccount = null;
+
+export function bind() {
+  onAccountChange((acct) => {
+    renderWalletCard();
+    // A wallet opened or closed: the network figures and the node card are brought up to date too.
+    if (acct !== shownAccount) {
+      shownAccount = acct;
+      refreshNetwork();
+      startSyncPoll();
+    }
+  });
+  onNodeStatus((status) => showNodeCard({ label: 'd-sync', dot: 'd-sync-dot', bar: 'd-sync-bar' }, status));
+  onNetworkNodeStatus((status) => {
+    const card = networkNodeCard(status);
+    $('d-nn').textContent = card.text;
+    setDot('d-nn-dot', card.dot);
+  });
+  onMiningStatus((st) => {
+    const active = st.miner === true || st.stratum === true;
+    $('d-mining').textContent = active ? 'Active' : 'Off';
+    setDot('d-mine-dot', active ? 'g' : 'r');
+    $('d-mine-detail').textContent = active ? st.hashrate || 'running' : 'Solo or pool. kHeavyHash.';
+  });
+  $('d-mode').textContent = isDesktop ? 'Desktop · full node capable' : 'Browser · wallet only';
+  if (!isDesktop) {
+    $('d-sync').textContent = 'Light mode';
+    $('d-sync-detail').textContent = 'Wallet runs on the public network. Start mining to run a full Talvo node.';
+    setDot('d-sync-dot', 'g');
+  }
+}
+
+/** Fills the wallet card and starts the balance and network refreshes and the sync poll. */
+export function show() {
+  renderWalletCard();
+  if (ACCT) refreshBalance();
+  refreshNetwork();
+  startSyncPoll();
+}
+
+/** Wallet card from the open account: its total and shortened primary address. */
+function renderWalletCard() {
+  $('d-addr').textContent = ACCT ? short(ACCT.primaryAddr, 24) : hasKeystore() ? 'Locked' : 'No wallet';
+  $('d-bal').textContent = ACCT?.total != null ? dribToTvo(ACCT.total) : '-';
+}
+
+const writeAll = (ids, text) => {
+  for (const id of ids) $(id).textContent = text;
+};
+
+async function networkTick() {
+  let diff;
+  try {
+    ({ diff } = await getDag());
+  } catch {
+    $('net-status').textContent = 'Network unreachable';
+    setDot('net-dot', 'r');
+    return;
+  }
+  const hashText = fmtHash(diff * 2);
+  const heightText = fmtHeight(await getBlueScore());
+  writeAll(['d-diff', 'tk-diff'], fmtDifficulty(diff));
+  writeAll(['d-height', 'tk-height'], heightText);
+  writeAll(['d-hash', 'tk-hash'], hashText);
+  $('net-status').textContent = 'Connected to network';
+  setDot('net-dot', 'g');
+}
+
+const NETWORK_REFRESH_MS = 15000;
+const networkRefresh = makePoll(networkTick, NETWORK_REFRESH_MS);
+
+/** Arms the network refresh for the life of the page; its first timed run comes 15 s after start. */
+export const armNetworkRefresh = () => networkRefresh.arm();
+
+/** Network figures from the explorer now (or right after the refresh in flight). */
+const refreshNetwork = () => networkRefresh.tickNow();

@@ -1,0 +1,9 @@
+// The dashboard's network node card for a node_status answer. Pure, so it runs under node as well.
+
+/** { text, dot } of the card; a failed call passes nothing and reads as a stopped node. */
+export function networkNodeCard(status) {
+  if (status?.running !== true) return { text: 'Off', dot: 'r' };
+  const mode = typeof status.mode === 'string' ? status.mode : '';
+  if (!mode.startsWith('public')) return { text: 'Local', dot: 'a' };
+  return status.synced === true ? { text: 'Public · synced', dot: 'g' } : { text: 'Public · syncing', dot: 'a' };
+}
