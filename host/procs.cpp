@@ -9,7 +9,7 @@ namespace {
 // What the role's log says when its program could not be started, so that the log explains it.
 std::string failed_start_note(const platform::Command& command, const std::string& reason) {
   std::string note = "could not start: " + reason + "\ncommand: " + platform::quoted_command_line(command) + "\n";
-  if (command.working_dir) note += "working directory: " + path_to_utf8(*command.working_dir) + "\n";
+  if (command.working_dir) note += "working directory: " + platform::path_to_utf8(*command.working_dir) + "\n";
   return note;
 }
 }  // namespace

@@ -89,7 +89,9 @@ TEST(LanAddresses, UpInterfacesWithoutLoopbackOrRepeats) {
   auto app = test::app_in(dir.path);
   app.route_probe_target = "192.0.2.1:80";  // a documentation address: nothing is sent
   auto routed = lan_ip(app);
-  if (routed != "127.0.0.1") EXPECT_TRUE(seen.contains(routed)) << routed << " missing";
+  if (routed != "127.0.0.1") {
+    EXPECT_TRUE(seen.contains(routed)) << routed << " missing";
+  }
 }
 
 #ifndef _WIN32  // script tools; the Windows suite runs its own talvoctl
