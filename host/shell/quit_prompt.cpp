@@ -1,5 +1,6 @@
 #include "quit_prompt.h"
 
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "procs.h"
@@ -40,14 +41,12 @@ void QuitPrompt::on_destroy(GtkWidget*, gpointer data) {
 }
 
 void QuitPrompt::ask(const std::vector<std::string>& roles) {
-  GVariantBuilder names;
-  g_variant_builder_init(&names, G_VARIANT_TYPE_STRING_ARRAY);
-  for (const auto& role : roles) g_variant_builder_add(&names, "s", role.c_str());
+  // WebKit passes no arrays as arguments: the names travel as JSON text.
   GVariantBuilder arguments;
   g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
-  g_variant_builder_add(&arguments, "{sv}", "roles", g_variant_builder_end(&names));
+  g_variant_builder_add(&arguments, "{sv}", "roles", g_variant_new_string(nlohmann::json(roles).dump().c_str()));
   // A missing function throws, and so closes the window like any other failure.
-  const std::string body = std::string("return await globalThis.") + kAskQuitFunction + "(roles);";
+  const std::string body = std::string("return await globalThis.") + kAskQuitFunction + "(JSON.parse(roles));";
   pending_ = g_cancellable_new();
   webkit_web_view_call_async_javascript_function(view_, body.c_str(), -1, g_variant_builder_end(&arguments), nullptr,
                                                  nullptr, pending_, on_answer, this);
