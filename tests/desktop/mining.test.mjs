@@ -137,13 +137,17 @@ test('mining in the window with the stand-ins', { skip, timeout: 240000 }, async
     await waitFor(async () => /no pool given/.test(await page.text('p-engine-log')), 5000, 'the log in the card');
   });
 
-  await t.test('a failed launch is reported with the (empty) log', async () => {
+  await t.test('a failed launch is reported with a log that says why', async () => {
     await page.setValue('p-enginepath', join(home.root, 'no-such-miner'));
     await page.press('#p-start');
     await waitFor(async () => (await page.text('toast')).startsWith('Engine error: '), 5000, 'the engine error toast');
     assert.match(await page.text('p-engine-log'), /^The engine did not start\./);
     await page.press('#p-engine-log button');
-    await waitFor(async () => (await page.text('p-engine-log')).endsWith('The log is empty.'), 5000, 'the empty log');
+    await waitFor(
+      async () => /could not start: No such file or directory \(os error 2\)\ncommand: '[^']*no-such-miner' '--algo'/.test(await page.text('p-engine-log')),
+      5000,
+      'the reason in the log',
+    );
   });
 
   await t.test('after a restart the pool url and worker come back, wallet and password do not', async () => {
