@@ -119,8 +119,9 @@ test('mining in the window with the stand-ins', { skip, timeout: 240000 }, async
       rmSync(argsFile, { force: true });
       await page.setValue('p-engine', engine);
       await page.clickFor('p-start', 'Engine started.');
-      await waitFor(() => existsSync(argsFile), 5000, `${engine}'s argument record`);
-      assert.deepEqual(JSON.parse(readFileSync(argsFile, 'utf8')), args, engine);
+      // The engine may still be writing it: wait for the whole record.
+      const record = () => existsSync(argsFile) && /\n$/.test(readFileSync(argsFile, 'utf8')) && readFileSync(argsFile, 'utf8');
+      assert.deepEqual(JSON.parse(await waitFor(record, 5000, `${engine}'s argument record`)), args, engine);
       await page.clickFor('p-stop', 'Engine stopped.');
       await waitFor(() => page.children('talvo-poolminer').length === 0, 5000, 'the engine to end');
     }
@@ -137,13 +138,17 @@ test('mining in the window with the stand-ins', { skip, timeout: 240000 }, async
     await waitFor(async () => /no pool given/.test(await page.text('p-engine-log')), 5000, 'the log in the card');
   });
 
-  await t.test('a failed launch is reported with the (empty) log', async () => {
+  await t.test('a failed launch is reported with a log that says why', async () => {
     await page.setValue('p-enginepath', join(home.root, 'no-such-miner'));
     await page.press('#p-start');
     await waitFor(async () => (await page.text('toast')).startsWith('Engine error: '), 5000, 'the engine error toast');
     assert.match(await page.text('p-engine-log'), /^The engine did not start\./);
     await page.press('#p-engine-log button');
-    await waitFor(async () => (await page.text('p-engine-log')).endsWith('The log is empty.'), 5000, 'the empty log');
+    await waitFor(
+      async () => /could not start: No such file or directory \(os error 2\)\s+command: '[^']*no-such-miner' '--user'/.test(await page.text('p-engine-log')),
+      5000,
+      'the reason in the log',
+    );
   });
 
   await t.test('after a restart the pool url and worker come back, wallet and password do not', async () => {

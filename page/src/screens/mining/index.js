@@ -92,10 +92,10 @@ function showMining(st) {
   $('m-hashrate').textContent = st.hashrate || '0 H/s';
   $('m-workers').textContent = String(st.workers ?? 0);
   $('m-blocks').textContent = String(st.blocks ?? 0);
-  const active = st.miner === true || st.stratum === true;
+  const active = st.miner === true || st.pool === true || st.stratum === true;
   chart.add(active ? parseHashRate(st.hashrate) ?? NaN : 0);
 
-  const running = { miner: st.miner === true, pool: st.miner === true, stratum: st.stratum === true };
+  const running = { miner: st.miner === true, pool: st.pool === true, stratum: st.stratum === true };
   for (const role of [...expected]) {
     if (running[role]) continue;
     expected.delete(role);
