@@ -1,7 +1,7 @@
 // The Debian package: built once (make package), unpacked into a temporary root, its metadata checked,
 // and the installed app started with a clean home.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -50,31 +50,35 @@ describe('installable package', { skip }, () => {
     execFileSync('appstreamcli', ['validate', '--no-net', '--pedantic', join(root, `usr/share/metainfo/${APP_ID}.metainfo.xml`)]);
   });
 
-  test('the installed app starts with a clean home: the page in desktop mode, a private data directory', async () => {
+  // A release takes no --automation switch (nothing may drive the page that holds the wallet), so the
+  // app is watched from outside: it stays up and makes its private data directory.
+  test('the installed app starts with a clean home: it stays up with a private data directory', async () => {
+    const home = mkdtempSync(join(tmpdir(), 'talvo-home-'));
+    const app = spawn(join(root, APP_DIR, 'talvo-desktop'), [], {
+      env: { ...process.env, HOME: home, XDG_DATA_HOME: '', XDG_CONFIG_HOME: '', XDG_CACHE_HOME: '', NO_AT_BRIDGE: '1' },
+      stdio: 'ignore',
+    });
+    try {
+      const data = join(home, '.local', 'share', APP_ID);
+      await waitFor(() => existsSync(join(data, 'webview')), 20000, 'the data directory');
+      assert.equal(statSync(data).mode & 0o777, 0o700);
+      await new Promise((done) => setTimeout(done, 2000));
+      assert.equal(app.exitCode, null, 'still running');
+    } finally {
+      app.kill();
+      rmSync(home, { recursive: true, force: true });
+    }
+  });
+
+  test('the release build refuses WebDriver sessions even when asked for automation', async () => {
     const home = mkdtempSync(join(tmpdir(), 'talvo-home-'));
     const driver = await startDriver({ HOME: home, XDG_DATA_HOME: '', XDG_CONFIG_HOME: '', XDG_CACHE_HOME: '' });
-    let session;
     try {
-      session = await newSession(driver, { binary: join(root, APP_DIR, 'talvo-desktop') });
-      const page = await waitFor(
-        () => session.execute(
-          `return document.readyState === 'complete' && [location.href, typeof window.__HOST__?.core?.invoke,
-             document.querySelectorAll('.desktop-only').length, document.querySelectorAll('.desktop-only.dimmed').length]`,
-        ),
-        20000, 'the page',
-      );
-      assert.equal(page[0], 'talvo-app://app/index.html');
-      assert.equal(page[1], 'function');
-      assert.ok(page[2] > 0);
-      assert.equal(page[3], 0, 'nothing is dimmed in desktop mode');
-      assert.equal(typeof (await session.invoke('disk_free_gb', {})).value, 'number');
-      const data = join(home, '.local', 'share', APP_ID);
-      assert.ok(existsSync(data));
-      assert.equal(statSync(data).mode & 0o777, 0o700);
+      await assert.rejects(newSession(driver, { binary: join(root, APP_DIR, 'talvo-desktop'), timeout: 15000 }));
     } finally {
-      await session?.end();
       await driver.stop();
       rmSync(home, { recursive: true, force: true });
     }
   });
+});
 });
