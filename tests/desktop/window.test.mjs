@@ -42,7 +42,9 @@ describe('desktop window and page origin', { skip }, () => {
     );
     // The meta tag covers index.html alone; the header also covers the signing worker (wallet.js) and
     // any page file opened as a document.
-    const meta = await session.execute(`return document.querySelector('meta[http-equiv="Content-Security-Policy"]').content`);
+    const meta = await session.execute(
+      `return document.querySelector('meta[http-equiv="Content-Security-Policy"]').content`,
+    );
     assert.match(meta, /^default-src 'self'; script-src 'self';/);
     assert.deepEqual(answers.map(([, , policy]) => policy), answers.map(() => meta));
   });

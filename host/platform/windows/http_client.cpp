@@ -4,8 +4,8 @@
 #include <winhttp.h>
 
 #include <cctype>
-#include <cwctype>
 #include <condition_variable>
+#include <cwctype>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -84,8 +84,8 @@ R send_once(const HttpRequest& request, Clock::time_point deadline, std::string&
   path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
   if (path.empty()) path = L"/";
 
-  Internet session(WinHttpOpen(L"", request.through_proxy ? WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY : WINHTTP_ACCESS_TYPE_NO_PROXY,
-                               WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+  DWORD access = request.through_proxy ? WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY : WINHTTP_ACCESS_TYPE_NO_PROXY;
+  Internet session(WinHttpOpen(L"", access, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
   if (!session.h) return fail(GetLastError());
   Internet connection(WinHttpConnect(session.h, host.c_str(), parts.nPort, 0));
   if (!connection.h) return fail(GetLastError());
