@@ -2,12 +2,13 @@
 // and the installed app started with a clean home.
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
+import { once } from 'node:events';
 import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
-import { missingPrerequisite, newSession, startDriver, waitFor } from '../lib/webdriver.mjs';
+import { childProcesses, isAlive, missingPrerequisite, newSession, startDriver, waitFor } from '../lib/webdriver.mjs';
 
 const repo = fileURLToPath(new URL('../..', import.meta.url));
 const APP_ID = 'org.talvo.desktop';
@@ -65,7 +66,10 @@ describe('installable package', { skip }, () => {
       await new Promise((done) => setTimeout(done, 2000));
       assert.equal(app.exitCode, null, 'still running');
     } finally {
-      app.kill();
+      if (app.exitCode === null) {
+        app.kill();
+        await once(app, 'exit');
+      }
       rmSync(home, { recursive: true, force: true });
     }
   });
@@ -73,12 +77,16 @@ describe('installable package', { skip }, () => {
   test('the release build refuses WebDriver sessions even when asked for automation', async () => {
     const home = mkdtempSync(join(tmpdir(), 'talvo-home-'));
     const driver = await startDriver({ HOME: home, XDG_DATA_HOME: '', XDG_CONFIG_HOME: '', XDG_CACHE_HOME: '' });
+    const binary = join(root, APP_DIR, 'talvo-desktop');
     try {
-      await assert.rejects(newSession(driver, { binary: join(root, APP_DIR, 'talvo-desktop'), timeout: 15000 }));
+      await assert.rejects(newSession(driver, { binary, timeout: 15000 }));
     } finally {
+      // The driver leaves behind the app it started and waited for in vain.
+      const apps = childProcesses(driver.pid).filter((p) => p.args[0] === binary);
+      for (const app of apps) process.kill(app.pid);
+      await waitFor(() => apps.every((app) => !isAlive(app.pid)), 10000, 'the app to end');
       await driver.stop();
       rmSync(home, { recursive: true, force: true });
     }
   });
-});
 });
