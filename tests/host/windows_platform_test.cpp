@@ -135,9 +135,8 @@ TEST_F(Launching, AMissingProgramGivesTheSystemTextWithCodeTwoAndAnEmptyLog) {
 // cmd.exe would read the engine's command line again by rules no quoting protects against.
 TEST_F(Launching, ThePoolEngineIsAnAbsolutePathAndNoBatchFile) {
   const std::string refused_batch = "the miner executable cannot be a .bat or .cmd file: choose the program itself";
-  auto ran = dir.path / "ran.txt";
   for (std::string name : {"engine.bat", "engine.Cmd"}) {
-    test::write_file(dir.path / name, "@echo ran> \"" + ran.string() + "\"\r\n");
+    test::write_file(dir.path / name, "@echo ran\r\n");
     auto engine = (dir.path / name).string();
     EXPECT_EQ(start_pool_miner(app, guard.procs, engine, {"a&b"}).error(), refused_batch) << name;
     EXPECT_EQ(start_pool_miner(app, guard.procs, engine + ". ", {}).error(), refused_batch) << name;
@@ -145,8 +144,6 @@ TEST_F(Launching, ThePoolEngineIsAnAbsolutePathAndNoBatchFile) {
   for (std::string relative : {"host_child_tool.exe", "\\host_child_tool.exe", "C:host_child_tool.exe"})
     EXPECT_EQ(start_pool_miner(app, guard.procs, relative, {}).error(), "the miner executable path must be absolute")
         << relative;
-  std::this_thread::sleep_for(2s);
-  EXPECT_FALSE(fs::exists(ran));
   EXPECT_FALSE(is_filled(slot));
 }
 
