@@ -5,7 +5,7 @@
 
 #include "platform/paths.h"
 #include "platform/windows/windows_rules.h"
-#include "probes.h"
+#include "commands/probes.h"
 #include "procs.h"
 #include "test_support.h"
 #include "text.h"

@@ -1,7 +1,7 @@
 // The bridge's call-message reader and argument checks, against commands that do no work.
 #include "app_context.h"
-#include "bridge.h"
-#include "call_message.h"
+#include "bridge/call_message.h"
+#include "bridge/command_table.h"
 #include "fuzz_target.h"
 #include "procs.h"
 
@@ -14,23 +14,23 @@ Reply done(Arguments&, AppContext&, Procs&) { return Reply{true, "done", {}}; }
 // One command per argument reader, in the shapes the real table uses.
 const CommandTable& idle_table() {
   static const CommandTable table{
-      {"stop_node", done},
-      {"start_node", [](Arguments& a, AppContext& app, Procs& procs) {
+      {"stop_node", {done}},
+      {"start_node", {[](Arguments& a, AppContext& app, Procs& procs) {
          a.boolean("archival");
          return done(a, app, procs);
-       }},
-      {"start_pool_miner", [](Arguments& a, AppContext& app, Procs& procs) {
+       }}},
+      {"start_pool_miner", {[](Arguments& a, AppContext& app, Procs& procs) {
          a.text("engine");
          a.texts("args");
          return done(a, app, procs);
-       }},
-      {"local_http", [](Arguments& a, AppContext& app, Procs& procs) {
+       }}},
+      {"local_http", {[](Arguments& a, AppContext& app, Procs& procs) {
          a.text("method");
          a.text("url");
          a.text("body");
          a.optional_text("auth");
          return done(a, app, procs);
-       }},
+       }}},
   };
   return table;
 }
