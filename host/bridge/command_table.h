@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "reply.h"
@@ -85,8 +87,12 @@ using CommandHandler = std::function<Reply(Arguments&, AppContext&, Procs&)>;
 enum class Lane { process, relay };
 
 struct Command {
+  template <class Run>
+    requires std::is_convertible_v<Run, CommandHandler>
+  Command(Run run, Lane lane = Lane::process) : run(std::move(run)), lane(lane) {}
+
   CommandHandler run;
-  Lane lane = Lane::process;
+  Lane lane;
 };
 
 using CommandTable = std::map<std::string, Command, std::less<>>;

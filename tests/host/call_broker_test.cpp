@@ -102,9 +102,9 @@ class Broker : public testing::Test {
   AppContext app;
   Procs procs;
   const CommandTable table{
-      {"echo", {[](Arguments& a, AppContext&, Procs&) { return Reply{true, a.text("say"), {}}; }}},
-      {"refuse", {[](Arguments&, AppContext&, Procs&) { return Reply{false, {}, "refused"}; }}},
-      {"throw", {[](Arguments&, AppContext&, Procs&) -> Reply { throw std::runtime_error("broken"); }}},
+      {"echo", [](Arguments& a, AppContext&, Procs&) { return Reply{true, a.text("say"), {}}; }},
+      {"refuse", [](Arguments&, AppContext&, Procs&) { return Reply{false, {}, "refused"}; }},
+      {"throw", [](Arguments&, AppContext&, Procs&) -> Reply { throw std::runtime_error("broken"); }},
       {"slow_relay", {[this](Arguments& a, AppContext&, Procs&) {
          relay_started.open();
          relay_released.wait();

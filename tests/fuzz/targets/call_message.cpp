@@ -14,23 +14,23 @@ Reply done(Arguments&, AppContext&, Procs&) { return Reply{true, "done", {}}; }
 // One command per argument reader, in the shapes the real table uses.
 const CommandTable& idle_table() {
   static const CommandTable table{
-      {"stop_node", {done}},
-      {"start_node", {[](Arguments& a, AppContext& app, Procs& procs) {
+      {"stop_node", done},
+      {"start_node", [](Arguments& a, AppContext& app, Procs& procs) {
          a.boolean("archival");
          return done(a, app, procs);
-       }}},
-      {"start_pool_miner", {[](Arguments& a, AppContext& app, Procs& procs) {
+       }},
+      {"start_pool_miner", [](Arguments& a, AppContext& app, Procs& procs) {
          a.text("engine");
          a.texts("args");
          return done(a, app, procs);
-       }}},
-      {"local_http", {[](Arguments& a, AppContext& app, Procs& procs) {
+       }},
+      {"local_http", [](Arguments& a, AppContext& app, Procs& procs) {
          a.text("method");
          a.text("url");
          a.text("body");
          a.optional_text("auth");
          return done(a, app, procs);
-       }}},
+       }},
   };
   return table;
 }
