@@ -1,7 +1,8 @@
 // How fast Stop answers while a relay call waits: the page starts a local_http call to a server that stays
 // silent for 10 s, then starts and stops the node, the solo miner, the stratum bridge and the pool engine
-// (programs that just wait) again and again, timing each stop in the page. The same cycles with no relay
-// call waiting give the baseline. Run under a display: xvfb-run -a node bench/host/stop-during-relay.mjs [cycles]
+// (programs that just wait) again and again while that call waits, timing each stop in the page. Cycles with
+// no relay call waiting give the baseline. Run under a display:
+// xvfb-run -a node bench/host/stop-during-relay.mjs [baseline cycles]
 import { chmodSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { join } from 'node:path';
@@ -17,9 +18,10 @@ if (reason) {
   process.exit(1);
 }
 
-// In the page: `cycles` rounds of starting every child, then stopping each; gives the stop times.
+// In the page: rounds of starting every child, then stopping each, until `more()` says no; gives each
+// stop's time and when it was answered.
 const CYCLE_SCRIPT = `
-  const cycles = async (count) => {
+  const cycles = async (more) => {
     const { invoke } = window.__HOST__.core;
     const starts = [
       ['start_node', { archival: false }],
@@ -28,16 +30,16 @@ const CYCLE_SCRIPT = `
       ['start_pool_miner', { engine: '/bin/sleep', args: ['600'] }],
     ];
     const stops = ['stop_miner', 'stop_stratum', 'stop_pool_miner', 'stop_node'];
-    const times = [];
-    for (let i = 0; i < count; i++) {
+    const stopped = [];
+    for (let round = 0; more(round); round++) {
       for (const [name, args] of starts) await invoke(name, args);
       for (const name of stops) {
         const start = performance.now();
         await invoke(name, {});
-        times.push(performance.now() - start);
+        stopped.push({ ms: performance.now() - start, at: performance.now() });
       }
     }
-    return times;
+    return stopped;
   };`;
 
 const home = tempHome();
@@ -61,32 +63,32 @@ try {
 
   const idle = await session.executeAsync(
     `const [count, done] = arguments; ${CYCLE_SCRIPT}
-     cycles(count).then(done, (e) => done(String(e)));`,
+     cycles((round) => round < count).then((stopped) => done(stopped.map((s) => s.ms)), (e) => done(String(e)));`,
     [CYCLES],
   );
 
+  // Cycles run for as long as the relay call waits; only stops answered before it ended count.
   const during = await session.executeAsync(
-    `const [count, url, done] = arguments; ${CYCLE_SCRIPT}
+    `const [url, done] = arguments; ${CYCLE_SCRIPT}
      (async () => {
        const started = performance.now();
        let relayEndedAt = null;
        const relay = window.__HOST__.core.invoke('local_http', { method: 'GET', url, body: '' })
          .catch(() => {}).then(() => (relayEndedAt = performance.now()));
-       const times = await cycles(count);
-       const stopsDoneAt = performance.now();
+       const stopped = await cycles(() => relayEndedAt === null);
        await relay;
-       return { times, relayStillWaiting: relayEndedAt > stopsDoneAt, relayMs: relayEndedAt - started };
+       const times = stopped.filter((s) => s.at < relayEndedAt).map((s) => s.ms);
+       return { times, relayMs: relayEndedAt - started };
      })().then(done, (e) => done(String(e)));`,
-    [CYCLES, `http://127.0.0.1:${silent.address().port}/`],
+    [`http://127.0.0.1:${silent.address().port}/`],
   );
   if (typeof idle === 'string' || typeof during === 'string') throw new Error(`page failed: ${idle} ${during}`);
 
   console.log(JSON.stringify({
-    cycles: CYCLES,
+    baselineCycles: CYCLES,
     stopMsIdle: summary(idle),
     stopMsDuringRelayCall: summary(during.times),
     relayCallMs: Math.round(during.relayMs),
-    everyStopAnsweredWhileTheRelayCallWaited: during.relayStillWaiting,
   }, null, 2));
 } finally {
   for (const socket of sockets) socket.destroy();
