@@ -25,10 +25,11 @@ run: build
 test: build windows
 	@xvfb-run -a -s "-screen 0 1280x1024x24" scripts/run-tests.sh $(BUILD) $(WINDOWS_BUILD)
 
-# Speed figures: the page-to-host round trip, the page while Mining polls and draws, the asset sizes
-# and the wallet's heavy paths.
+# Speed figures: the page-to-host round trip, Stop while a relay call waits, the page while Mining polls
+# and draws, the asset sizes and the wallet's heavy paths.
 bench: build
 	@xvfb-run -a -s "-screen 0 1280x1024x24" node bench/host/roundtrip.mjs
+	@xvfb-run -a -s "-screen 0 1280x1024x24" node bench/host/stop-during-relay.mjs
 	@xvfb-run -a -s "-screen 0 1280x1024x24" node bench/host/mining-screen.mjs
 	@xvfb-run -a -s "-screen 0 1280x1024x24" node bench/wallet/send-window.mjs
 	@node bench/page/assets.mjs $(BUILD)/page/dist

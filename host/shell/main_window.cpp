@@ -12,7 +12,6 @@
 #include "app_context.h"
 #include "app_origin.h"
 #include "asset_scheme.h"
-#include "command_worker.h"
 #include "link_opener.h"
 #include "page_assets.h"
 #include "page_bridge.h"
@@ -33,13 +32,12 @@ constexpr std::chrono::seconds kCloseGrace{3};
 
 struct Shell {
   Shell(AppContext& app, Procs& procs, const ShellOptions& options)
-      : app(app), procs(procs), options(options), bridge(app, procs, worker), quit_prompt(procs) {}
+      : app(app), procs(procs), options(options), bridge(app, procs), quit_prompt(procs) {}
   ~Shell() { g_clear_object(&context); }
 
   AppContext& app;
   Procs& procs;
   ShellOptions options;
-  CommandWorker worker;
   PageBridge bridge;
   QuitPrompt quit_prompt;
   WebKitWebContext* context = nullptr;
@@ -166,7 +164,7 @@ int run_main_window(AppContext& app, Procs& procs, const ShellOptions& options) 
   g_object_unref(application);
   // The children are already ended; a command still running must not hold the exit, nor outlive the
   // state it works on.
-  if (!shell.worker.join(kCloseGrace)) std::_Exit(status);
+  if (!shell.bridge.join(kCloseGrace)) std::_Exit(status);
   return status;
 }
 

@@ -1,5 +1,5 @@
 // The command bridge in the real window: page calls reach the host, failures come back as plain strings,
-// and a command that waits holds neither the window nor the order of calls.
+// and a relay call that waits holds neither the window nor the other commands.
 import assert from 'node:assert/strict';
 import { createServer } from 'node:net';
 import { after, before, describe, test } from 'node:test';
@@ -56,7 +56,7 @@ describe('desktop command bridge', { skip }, () => {
     }
   });
 
-  test('a waiting command keeps the window responsive and later calls in order', async () => {
+  test('a waiting relay call holds neither the window nor the other commands', async () => {
     // A server that accepts and says nothing, then drops the connection after 3 s.
     const sockets = new Set();
     const server = createServer((socket) => {
@@ -77,7 +77,6 @@ describe('desktop command bridge', { skip }, () => {
          return 1`,
         [url],
       );
-      assert.deepEqual(await session.execute('return window.__order'), []);
       assert.ok(Date.now() - started < 1500, `the window answered in ${Date.now() - started} ms`);
 
       const order = await session.executeAsync(
@@ -85,7 +84,7 @@ describe('desktop command bridge', { skip }, () => {
          const check = () => (window.__order.length === 2 ? done(window.__order) : setTimeout(check, 20));
          check();`,
       );
-      assert.deepEqual(order, ['local_http', 'node_status']);
+      assert.deepEqual(order, ['node_status', 'local_http']);
     } finally {
       for (const socket of sockets) socket.destroy();
       server.close();

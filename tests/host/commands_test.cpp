@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "local_server.h"
-#include "miner_commands.h"
-#include "mining_status.h"
-#include "node_commands.h"
-#include "node_status.h"
-#include "stratum_config.h"
+#include "commands/miner_commands.h"
+#include "commands/mining_status.h"
+#include "commands/node_commands.h"
+#include "commands/node_status.h"
+#include "commands/stratum_config.h"
 #include "test_support.h"
 
 namespace talvo {

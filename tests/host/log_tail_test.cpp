@@ -1,4 +1,4 @@
-#include "log_tail.h"
+#include "commands/log_tail.h"
 
 #include <gtest/gtest.h>
 #ifndef _WIN32

@@ -1,4 +1,4 @@
-#include "probes.h"
+#include "commands/probes.h"
 
 #include <gtest/gtest.h>
 
@@ -18,28 +18,6 @@ TEST(PeerCount, CountsTheQuotedAddressMember) {
   EXPECT_EQ(count_peer_markers(R"([{"address":"a"},{"address": "b"},{ "address" :"c"}])"), 3u);
   EXPECT_EQ(count_peer_markers(R"("address""address")"), 2u);
   EXPECT_EQ(count_peer_markers("error: connection refused"), 0u);
-}
-
-TEST(FsutilOutput, FirstTotalFreeBytesLineInDecimalGigabytes) {
-  struct Case {
-    std::string_view output;
-    std::optional<double> gb;
-  } cases[] = {
-      {"Total free bytes        :  123,456,789,012 (115.0 GB)\r\n", 123.456789012},
-      {"TOTAL FREE BYTES : 5\n", 0.000000005},
-      {"Total # of free bytes        : 123456789012\n", std::nullopt},
-      {"Total free bytes\nTotal free bytes : none\nTotal free bytes : 7 : 8\n", 0.000000007},
-      {"Total free bytes : 99999999999999999999\n", std::nullopt},  // past 64 bits
-      {"Total bytes : 1\n", std::nullopt},
-      {"", std::nullopt},
-  };
-  for (const auto& c : cases) {
-    auto gb = fsutil_free_gb(c.output);
-    ASSERT_EQ(gb.has_value(), c.gb.has_value()) << c.output;
-    if (gb) {
-      EXPECT_DOUBLE_EQ(*gb, *c.gb) << c.output;
-    }
-  }
 }
 
 TEST(DottedIpv4, FourPlainNumbersUpTo255) {

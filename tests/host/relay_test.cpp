@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "bridge.h"
+#include "bridge/command_table.h"
 #include "local_server.h"
-#include "probes.h"
-#include "relay.h"
+#include "commands/probes.h"
+#include "commands/relay.h"
 #include "test_support.h"
 #include "text.h"
 
@@ -119,7 +119,7 @@ TEST_F(Relay, PostOnlyForThePostMethodInAnyLetterCase) {
 TEST_F(Relay, BearerHeaderOnlyWhenAuthIsGiven) {
   auto call = [&](json args) {
     args.update({{"method", "GET"}, {"url", local.url("/echo")}, {"body", ""}});
-    auto reply = dispatch("local_http", args, app, procs);
+    auto reply = dispatch(command_table(), "local_http", args, app, procs);
     EXPECT_TRUE(reply.ok) << reply.error;
     std::lock_guard guard(lock);
     return seen.authorization;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "mining_status.h"
-#include "node_status.h"
+#include "commands/mining_status.h"
+#include "commands/node_status.h"
 
 namespace talvo {
 namespace {

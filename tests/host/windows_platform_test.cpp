@@ -6,7 +6,7 @@
 #include "miner_commands.h"
 #include "platform/paths.h"
 #include "platform/windows/windows_rules.h"
-#include "probes.h"
+#include "commands/probes.h"
 #include "procs.h"
 #include "test_support.h"
 #include "text.h"

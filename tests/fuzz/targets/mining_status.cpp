@@ -1,6 +1,6 @@
 // The three mining status readers over any log tail (read_tail hands on only valid UTF-8).
 #include "fuzz_target.h"
-#include "mining_status.h"
+#include "commands/mining_status.h"
 #include "text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,9 +1,6 @@
 #include "probes.h"
 
-#include <algorithm>
-#include <cctype>
 #include <filesystem>
-#include <limits>
 
 #include "platform/disk.h"
 #include "platform/http_client.h"
@@ -28,31 +25,6 @@ uint32_t node_peers(const AppContext& app) {
   auto output = platform::run_captured({*program, {"-s", node_rpc_address(), "GetConnectedPeerInfo"}, std::nullopt},
                                        app.limits.peer_count);
   return output ? count_peer_markers(*output) : 0;
-}
-
-std::optional<double> fsutil_free_gb(std::string_view output) {
-  for (auto line : split_lines(output)) {
-    std::string lower(line);
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (lower.find("total free bytes") == std::string::npos) continue;
-    auto colon = line.find(':');
-    if (colon == std::string_view::npos) continue;
-    auto piece = line.substr(colon + 1);
-    piece = piece.substr(0, piece.find(':'));
-    piece = piece.substr(0, piece.find('('));
-    uint64_t bytes = 0;
-    bool any_digit = false, overflow = false;
-    for (char c : piece) {
-      if (c < '0' || c > '9') continue;
-      auto digit = static_cast<uint64_t>(c - '0');
-      if (bytes > (std::numeric_limits<uint64_t>::max() - digit) / 10) overflow = true;
-      bytes = bytes * 10 + digit;
-      any_digit = true;
-    }
-    if (any_digit && !overflow) return static_cast<double>(bytes) / 1e9;
-  }
-  return std::nullopt;
 }
 
 double disk_free_gb(const AppContext& app) {

@@ -2,7 +2,6 @@
 // Best-effort facts about the machine: peer count, free disk space, LAN and public address.
 // None of them fails; each has a fixed fallback.
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,11 +15,6 @@ uint32_t count_peer_markers(std::string_view output);
 
 // Peers of the local node, from talvoctl's peer list; 0 on any failure or after the time limit.
 uint32_t node_peers(const AppContext& app);
-
-// Free bytes from the output of Windows' "fsutil volume diskfree", in decimal gigabytes: the
-// first "total free bytes" line (letter case ignored) with digits between its first and second
-// colon, before any "(". None when no line gives a number.
-std::optional<double> fsutil_free_gb(std::string_view output);
 
 // Free space of the data directory's file system in decimal gigabytes; -1.0 when unknown.
 double disk_free_gb(const AppContext& app);

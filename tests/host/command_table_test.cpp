@@ -1,4 +1,4 @@
-#include "bridge.h"
+#include "bridge/command_table.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ class Bridge : public testing::Test {
   AppContext app = test::app_in(dir.path);
   test::ProcsGuard guard;
 
-  Reply call(const std::string& name, const json& args) { return dispatch(name, args, app, guard.procs); }
+  Reply call(const std::string& name, const json& args) { return dispatch(command_table(), name, args, app, guard.procs); }
 };
 
 TEST_F(Bridge, FailureTextsOfNamesAndArguments) {

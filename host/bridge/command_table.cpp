@@ -1,15 +1,14 @@
-#include "bridge.h"
-
+#include "command_table.h"
 
 #include "app_context.h"
-#include "log_tail.h"
-#include "miner_commands.h"
-#include "mining_status.h"
-#include "node_commands.h"
-#include "node_status.h"
-#include "probes.h"
+#include "commands/log_tail.h"
+#include "commands/miner_commands.h"
+#include "commands/mining_status.h"
+#include "commands/node_commands.h"
+#include "commands/node_status.h"
+#include "commands/probes.h"
+#include "commands/relay.h"
 #include "procs.h"
-#include "relay.h"
 
 namespace talvo {
 
@@ -51,13 +50,13 @@ const CommandTable& command_table() {
          return text_or_error(start_pool_miner(app, procs, engine, args));
        }},
       {"stop_pool_miner", [](Arguments&, AppContext&, Procs& procs) { return answer(stop_pool_miner(procs)); }},
-      {"local_http", [](Arguments& a, AppContext& app, Procs&) {
+      {"local_http", {[](Arguments& a, AppContext& app, Procs&) {
          auto method = a.text("method");
          auto url = a.text("url");
          auto body = a.text("body");
          auto auth = a.optional_text("auth");
          return text_or_error(local_http(app.limits, method, url, body, auth));
-       }},
+       }, Lane::relay}},
       {"lan_ip", [](Arguments&, AppContext& app, Procs&) { return answer(lan_ip(app)); }},
       {"lan_addresses", [](Arguments&, AppContext&, Procs&) { return answer(lan_addresses()); }},
       {"public_ip", [](Arguments&, AppContext& app, Procs&) { return answer(public_ip(app)); }},
@@ -72,14 +71,10 @@ Reply dispatch(const CommandTable& table, const std::string& name, const nlohman
   if (command == table.end()) return Reply{false, {}, "Command " + name + " not found"};
   Arguments arguments(name, args);
   try {
-    return command->second(arguments, app, procs);
+    return command->second.run(arguments, app, procs);
   } catch (const ArgumentFailure& failure) {
     return Reply{false, {}, failure.text};
   }
-}
-
-Reply dispatch(const std::string& name, const nlohmann::json& args, AppContext& app, Procs& procs) {
-  return dispatch(command_table(), name, args, app, procs);
 }
 
 }  // namespace talvo

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "bridge.h"
+#include "reply.h"
 
 namespace talvo {
 

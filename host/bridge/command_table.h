@@ -1,26 +1,23 @@
 #pragma once
-// The command bridge: matches a call from the page to one of its commands (the sixteen of the
-// node, miners, probes and relay, log_tail for showing a child's log and lan_addresses for
-// every address rigs can reach), reads and
-// checks its arguments and runs it. Transport-independent; the shell carries calls to it.
+// The command table: matches a call from the page to one of its commands (the sixteen of the node,
+// miners, probes and relay, log_tail for showing a child's log and lan_addresses for every address
+// rigs can reach), reads and checks its arguments and runs it. Transport-independent; the call broker
+// hands calls to it.
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
+
+#include "reply.h"
 
 namespace talvo {
 
 struct Procs;
 struct AppContext;
-
-// A command's answer: a JSON value, or a failure text that reaches the page unchanged.
-struct Reply {
-  bool ok = true;
-  nlohmann::json value;  // when ok
-  std::string error;     // when !ok
-};
 
 // Thrown by Arguments; dispatch answers its text as the call's failure.
 struct ArgumentFailure {
@@ -85,18 +82,29 @@ class Arguments {
 };
 
 using CommandHandler = std::function<Reply(Arguments&, AppContext&, Procs&)>;
-using CommandTable = std::map<std::string, CommandHandler, std::less<>>;
 
-// The sixteen commands.
+// Which worker runs a command. Relay calls wait on outside servers (a model runner may take minutes), so
+// they have a worker of their own: the process commands (starts, stops, status, probes) never queue
+// behind one. Calls of one lane run one at a time, in arrival order.
+enum class Lane { process, relay };
+
+struct Command {
+  template <class Run>
+    requires std::is_convertible_v<Run, CommandHandler>
+  Command(Run run, Lane lane = Lane::process) : run(std::move(run)), lane(lane) {}
+
+  CommandHandler run;
+  Lane lane;
+};
+
+using CommandTable = std::map<std::string, Command, std::less<>>;
+
+// The seventeen commands: the sixteen of the node, miners, probes and relay, and log_tail.
 const CommandTable& command_table();
 
 // Runs one call from `table`. Names outside it answer "Command {name} not found"; the first bad
 // argument answers its failure text.
 Reply dispatch(const CommandTable& table, const std::string& name, const nlohmann::json& args, AppContext& app,
                Procs& procs);
-
-// Runs one call from the command table. Not thread-safe by design: the shell runs calls one at a
-// time, in arrival order.
-Reply dispatch(const std::string& name, const nlohmann::json& args, AppContext& app, Procs& procs);
 
 }  // namespace talvo
