@@ -12,12 +12,13 @@ const suite = browserSuite();
 /** Opens the page with the given local storage; records errors, requests, CSP violations and bridge reads. */
 async function openPage(t, { hash = '', storage = {}, clock = false } = {}) {
   const requests = [];
+  const consoleErrors = []; // a test may cause one on purpose (a refused inline script)
   const { page, errors } = await suite.open(t, {
     hash,
     storage,
-    prepare: async (tab, pageErrors) => {
+    prepare: async (tab) => {
       // A service that is not running (the Earn screen's runner and coordinator) is the page's to handle.
-      tab.on('console', (m) => m.type() === 'error' && !m.text().startsWith('Failed to load resource:') && pageErrors.push(m.text()));
+      tab.on('console', (m) => m.type() === 'error' && !m.text().startsWith('Failed to load resource:') && consoleErrors.push(m.text()));
       tab.on('request', (r) => requests.push(r.url()));
       if (clock) await tab.clock.install();
       // The dashboard asks the explorer at once; a fixed answer keeps these frame checks off the network.
@@ -33,7 +34,7 @@ async function openPage(t, { hash = '', storage = {}, clock = false } = {}) {
       });
     },
   });
-  return { page, seen: { errors, requests } };
+  return { page, seen: { get errors() { return [...errors, ...consoleErrors]; }, requests } };
 }
 
 async function visit(page, hash) {

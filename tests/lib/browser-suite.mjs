@@ -31,8 +31,8 @@ export function browserSuite({ start = async () => [], profile } = {}) {
 }
 
 /**
- * The page on a fresh tab at `hash` with exactly `storage` in local storage; `prepare(page, errors)` runs
- * before the page loads. Gives { page, errors }: the page's uncaught errors, which fail the test at its end.
+ * The page on a fresh tab at `hash` with exactly `storage` in local storage; `prepare(page)` runs before
+ * the page loads. Gives { page, errors }: the page's uncaught errors, which fail the test at its end.
  */
 async function openPage(t, suite, { hash = '', storage = {}, prepare } = {}) {
   const page = await suite.browser.context.newPage();
@@ -40,7 +40,7 @@ async function openPage(t, suite, { hash = '', storage = {}, prepare } = {}) {
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   t.after(() => assert.deepEqual(errors, []));
-  await prepare?.(page, errors);
+  await prepare?.(page);
   await page.addInitScript((stored) => {
     if (location.protocol === 'about:') return; // a blank tab has no storage of its own
     localStorage.clear();
