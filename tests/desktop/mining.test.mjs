@@ -6,7 +6,7 @@ import { join } from 'node:path';
 import { test } from 'node:test';
 import { addrFromPriv, unhex } from '../../page/wallet/wallet.js';
 import { BUILD_DIR, childProcesses, isAlive, missingPrerequisite, newSession, waitFor } from '../lib/webdriver.mjs';
-import { openWindow } from '../lib/window-suite.mjs';
+import { openWindow, pageStarted } from '../lib/window-suite.mjs';
 
 const ENGINE = join(BUILD_DIR, 'app', 'bin', 'talvo-poolminer');
 const ADDRESS = addrFromPriv(unhex('01'.padStart(64, '0')));
@@ -150,7 +150,7 @@ test('mining in the window with the stand-ins', { skip, timeout: 240000 }, async
     await session.end();
     session = w.session = await newSession(driver);
     const again = helpers(session);
-    await waitFor(() => again.text('app-ver'), 10000, 'the page to start');
+    await pageStarted(session);
     assert.equal(await session.execute(`return document.getElementById('p-url').value`), POOL_URL);
     assert.equal(await session.execute(`return document.getElementById('p-worker').value`), 'rig7');
     assert.equal(await session.execute(`return document.getElementById('p-wallet').value`), '');

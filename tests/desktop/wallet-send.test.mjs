@@ -22,7 +22,6 @@ test('desktop mode: a send signed in the window reaches the ledger; its history 
   w.setExplorerBase(ledger.url);
   await session.setScriptTimeout(120000);
   const js = (script, ...args) => session.execute(script, args);
-  await waitFor(() => js(`return document.getElementById('app-ver')?.textContent`), 30000, 'the page');
   await session.executeAsync(`const [url, done] = arguments; import('./wallet.js').then((lib) => done(lib.setExplorerBase(url)));`, [ledger.url]);
 
   // Each step waits for its toast.

@@ -6,12 +6,20 @@ import { after, before } from 'node:test';
 import { OUT_DIR } from './browser.mjs';
 import { fakeSystemHandler, hostCopy, newSession, startDriver, tempHome, waitFor } from './webdriver.mjs';
 
+/** How long a busy machine may take from a new session to the page's first script (it fills in the version). */
+const PAGE_START_MS = 30000;
+
+/** Waits until the page in `session` runs its scripts. */
+export const pageStarted = (session) =>
+  waitFor(() => session.execute("return document.getElementById('app-ver')?.textContent"), PAGE_START_MS, 'the page to start');
+
 /**
- * Starts the host window on a fresh home, after `start()` has started the test's services and given them
- * (each with stop(); they stop after the window closes). `env` (or `env(home)`) joins the driver's environment (the host inherits it),
- * `args` are the host's; `copy` runs a copy of the host whose tool folder (`tools`/bin) the test fills;
- * `systemHandler` records the links handed to the system (`opened()`); `session: false` starts only the
- * driver. Gives { home, driver, session, tools, opened, text(id), waitText(id, wanted, ms), screenshot(t, name), close() }.
+ * Starts the host window on a fresh home and waits for its page, after `start()` has started the test's
+ * services and given them (each with stop(); they stop after the window closes). `env` (or `env(home)`)
+ * joins the driver's environment (the host inherits it), `args` are the host's; `copy` runs a copy of the
+ * host whose tool folder (`tools`/bin) the test fills; `systemHandler` records the links handed to the
+ * system (`opened()`); `session: false` starts only the driver. Gives { home, driver, session, tools,
+ * opened, text(id), waitText(id, wanted, ms), screenshot(t, name), close() }.
  */
 export async function openWindow({
   start = async () => [], env = {}, args, copy = false, systemHandler = false, session: withSession = true,
@@ -30,7 +38,10 @@ export async function openWindow({
     if (systemHandler) w.opened = fakeSystemHandler(home);
     const binary = copy ? hostCopy(w.tools) : undefined;
     w.driver = await startDriver({ ...home.env, ...(typeof env === 'function' ? env(home) : env) });
-    if (withSession) w.session = await newSession(w.driver, { ...(binary && { binary }), ...(args && { args }) });
+    if (withSession) {
+      w.session = await newSession(w.driver, { ...(binary && { binary }), ...(args && { args }) });
+      await pageStarted(w.session);
+    }
   } catch (e) {
     await w.close();
     throw e;
