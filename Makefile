@@ -18,6 +18,8 @@ windows: setup
 	@cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release -DTALVO_PROFILE=$(PROFILE) -DTALVO_WERROR=$(if $(CI),ON,OFF) >/dev/null
 	@cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 
+# Only the app and the stand-ins it starts: a first run need not wait for the tests and benchmarks.
+run: TARGETS = devnet_app
 run: build
 	@scripts/run-devnet.sh $(BUILD)
 

@@ -1,45 +1,20 @@
 // The Earn worker in a plain browser (browser mode) against the coordinator and model runner stand-ins.
 import assert from 'node:assert/strict';
-import { rmSync } from 'node:fs';
-import { after, before, test } from 'node:test';
-import { buildTestPage, launchBrowser, serveStatic } from '../lib/browser.mjs';
+import { test } from 'node:test';
+import { browserSuite } from '../lib/browser-suite.mjs';
 import { startService } from '../lib/services.mjs';
 import { waitFor } from '../lib/webdriver.mjs';
 
 const ADDR = `talvo:${'qpzry9x8gf2tvdw0s3jn54khce6mua7l'.repeat(2).slice(0, 61)}`;
 let coordinator;
 let runner;
-let pageDir;
-let server;
-let browser;
-
-before(async () => {
-  [coordinator, runner] = await Promise.all([startService('coordinator', ['--quorum', '2', '--peers', '1']), startService('model-runner')]);
-  pageDir = await buildTestPage({ coordinatorApi: coordinator.origin });
-  server = await serveStatic(pageDir);
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-  await Promise.all([coordinator?.stop(), runner?.stop()]);
-  if (pageDir) rmSync(pageDir, { recursive: true, force: true });
+const suite = browserSuite({
+  start: async () =>
+    ([coordinator, runner] = await Promise.all([startService('coordinator', ['--quorum', '2', '--peers', '1']), startService('model-runner')])),
+  profile: () => ({ coordinatorApi: coordinator.origin }),
 });
 
-async function openEarn(t, storage = {}) {
-  const page = await browser.context.newPage();
-  t.after(() => page.close());
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  await page.addInitScript((stored) => {
-    if (location.protocol === 'about:') return;
-    localStorage.clear();
-    for (const [key, value] of Object.entries(stored)) localStorage.setItem(key, value);
-  }, storage);
-  await page.goto(`${server.origin}/index.html#earn`);
-  await page.waitForFunction(() => document.getElementById('app-ver').textContent !== '');
-  return { page, errors };
-}
+const openEarn = (t, storage = {}) => suite.open(t, { hash: '#earn', storage });
 
 const openWallet = (page) =>
   page.evaluate((addr) => window.__talvoDevnet.setAccount({ type: 'key', primaryAddr: addr, keys: [], keyByAddr: new Map(), funded: [], total: 0n }), ADDR);

@@ -2,52 +2,44 @@
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
-import { DIST_DIR, EXPLORER_API, OUT_DIR, launchBrowser, serveStatic } from '../lib/browser.mjs';
+import { test } from 'node:test';
+import { EXPLORER_API, OUT_DIR } from '../lib/browser.mjs';
+import { browserSuite } from '../lib/browser-suite.mjs';
 
 const SCREENS = ['dash', 'wallet', 'mining', 'network', 'earn'];
-let server;
-let browser;
-
-before(async () => {
-  server = await serveStatic(DIST_DIR);
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const suite = browserSuite();
 
 /** Opens the page with the given local storage; records errors, requests, CSP violations and bridge reads. */
 async function openPage(t, { hash = '', storage = {}, clock = false } = {}) {
-  const page = await browser.context.newPage();
-  t.after(() => page.close());
-  const seen = { errors: [], requests: [] };
-  page.on('pageerror', (e) => seen.errors.push(e.message));
-  // A service that is not running (the Earn screen's runner and coordinator) is the page's to handle.
-  page.on('console', (m) => m.type() === 'error' && !m.text().startsWith('Failed to load resource:') && seen.errors.push(m.text()));
-  page.on('request', (r) => seen.requests.push(r.url()));
-  if (clock) await page.clock.install();
-  // The dashboard asks the explorer at once; a fixed answer keeps these frame checks off the network.
-  const figures = { difficulty: 1, virtualDaaScore: 1, blockCount: 1, blueScore: 1 };
-  await page.route(`${EXPLORER_API}/**`, (route) => route.fulfill({ json: figures, headers: { 'access-control-allow-origin': '*' } }));
-  await page.addInitScript((stored) => {
-    if (location.protocol === 'about:') return;
-    window.__csp = [];
-    document.addEventListener('securitypolicyviolation', (e) => window.__csp.push(`${e.violatedDirective} ${e.blockedURI}`));
-    let reads = 0;
-    Object.defineProperty(window, '__HOST__', { get: () => void reads++, configurable: true });
-    window.__hostReads = () => reads;
-    localStorage.clear();
-    for (const [key, value] of Object.entries(stored)) localStorage.setItem(key, value);
-  }, storage);
-  await visit(page, hash);
-  return { page, seen };
+  const requests = [];
+  const consoleErrors = []; // a test may cause one on purpose (a refused inline script)
+  const { page, errors } = await suite.open(t, {
+    hash,
+    storage,
+    prepare: async (tab) => {
+      // A service that is not running (the Earn screen's runner and coordinator) is the page's to handle.
+      tab.on('console', (m) => m.type() === 'error' && !m.text().startsWith('Failed to load resource:') && consoleErrors.push(m.text()));
+      tab.on('request', (r) => requests.push(r.url()));
+      if (clock) await tab.clock.install();
+      // The dashboard asks the explorer at once; a fixed answer keeps these frame checks off the network.
+      const figures = { difficulty: 1, virtualDaaScore: 1, blockCount: 1, blueScore: 1 };
+      await tab.route(`${EXPLORER_API}/**`, (route) => route.fulfill({ json: figures, headers: { 'access-control-allow-origin': '*' } }));
+      await tab.addInitScript(() => {
+        if (location.protocol === 'about:') return;
+        window.__csp = [];
+        document.addEventListener('securitypolicyviolation', (e) => window.__csp.push(`${e.violatedDirective} ${e.blockedURI}`));
+        let reads = 0;
+        Object.defineProperty(window, '__HOST__', { get: () => void reads++, configurable: true });
+        window.__hostReads = () => reads;
+      });
+    },
+  });
+  return { page, seen: { get errors() { return [...errors, ...consoleErrors]; }, requests } };
 }
 
 async function visit(page, hash) {
   await page.goto('about:blank'); // a new document even when only the fragment differs
-  await page.goto(`${server.origin}/index.html${hash}`);
+  await page.goto(`${suite.server.origin}/index.html${hash}`);
   await page.waitForFunction(() => document.getElementById('app-ver').textContent !== '');
 }
 
@@ -119,7 +111,7 @@ test('browser mode: mode line, desktop-only cards marked, no bridge use, no outs
   const policy = await page.$eval('meta[http-equiv="Content-Security-Policy"]', (m) => m.content);
   const services = policy.match(/connect-src ([^;]*)/)[1].split(' ').filter((src) => /^https?:\/\/[^*]+$/.test(src));
   services.push('http://localhost:11434'); // the Earn screen looks for a model runner at its default address
-  assert.deepEqual(seen.requests.filter((url) => ![server.origin, ...services].includes(new URL(url).origin)), []);
+  assert.deepEqual(seen.requests.filter((url) => ![suite.server.origin, ...services].includes(new URL(url).origin)), []);
   assert.deepEqual(seen.errors, []);
 
   mkdirSync(OUT_DIR, { recursive: true });

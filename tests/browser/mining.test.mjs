@@ -1,33 +1,13 @@
 // The mining screen in a plain browser (browser mode): settings work, starts name the desktop app,
 // stops do nothing; and the endpoint copy tells the truth about the clipboard.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { DIST_DIR, launchBrowser, serveStatic } from '../lib/browser.mjs';
+import { test } from 'node:test';
+import { browserSuite } from '../lib/browser-suite.mjs';
 
 const ADDRESS = 'talvo:qr35ennsep3hxfe7lnz5ee7j5jgmkjswss74as46gx7l7zy0sq7sczj7xagvl';
-let server;
-let browser;
+const suite = browserSuite();
 
-before(async () => {
-  server = await serveStatic(DIST_DIR);
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
-async function openMining(t) {
-  const page = await browser.context.newPage();
-  t.after(() => page.close());
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  t.after(() => assert.deepEqual(errors, []));
-  await page.addInitScript(() => localStorage.clear());
-  await page.goto(`${server.origin}/index.html#mining`);
-  await page.waitForFunction(() => document.getElementById('app-ver').textContent !== '');
-  return page;
-}
+const openMining = async (t) => (await suite.open(t, { hash: '#mining' })).page;
 
 const toastOf = (page) => page.$eval('#toast', (el) => ({ cls: el.className, text: el.textContent }));
 const fill = (page, values) =>

@@ -4,9 +4,9 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { startLedger } from '../crosscheck/ledger-process.mjs';
-import { DIST_DIR, launchBrowser, serveStatic } from '../lib/browser.mjs';
+import { browserSuite } from '../lib/browser-suite.mjs';
 import { importText, openWallet, toastOf } from '../lib/wallet-page.mjs';
 import * as w from '../../page/wallet/wallet.js';
 
@@ -29,9 +29,7 @@ const EMPTY = keyAccount('6e');
 const payee = (n) => w.encodeAddress('talvo', new Uint8Array(32).fill(n), 0);
 
 let ledger;
-let server;
-let browser;
-before(async () => {
+const suite = browserSuite({ start: async () => {
   ledger = await startLedger({
     funds: [
       { phrase: PHRASE, path: 'standard', chain: 0, index: 0, coins: [{ amount: 60000000 }] },
@@ -45,16 +43,10 @@ before(async () => {
     ],
   });
   w.setExplorerBase(ledger.url);
-  server = await serveStatic(DIST_DIR);
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-  await ledger?.stop();
-});
+  return [ledger];
+} });
 
-const open = (t) => openWallet(t, { browser, server, ledgerUrl: ledger.url });
+const open = (t) => openWallet(t, suite, { ledgerUrl: ledger.url });
 const text = (page, id) => page.$eval(`#${id}`, (el) => el.textContent);
 const submits = async () => (await ledger.control('stats')).byPath['/transactions'] ?? 0;
 const shortText = (s, n) => `${s.slice(0, n)}…${s.slice(-6)}`;
@@ -190,8 +182,8 @@ test('history: rows from the explorer as plain text, paging to the empty page af
   await page.waitForFunction(() => document.getElementById('w-hpage').textContent === 'page 2' && document.querySelectorAll('#w-history .txrow').length === 15);
 
   // The explorer link opens in a new window.
-  await browser.context.route(`${explorer}/txs/*`, (route) => route.fulfill({ contentType: 'text/html', body: 'transaction' }));
-  t.after(() => browser.context.unroute(`${explorer}/txs/*`));
+  await suite.browser.context.route(`${explorer}/txs/*`, (route) => route.fulfill({ contentType: 'text/html', body: 'transaction' }));
+  t.after(() => suite.browser.context.unroute(`${explorer}/txs/*`));
   const [popup] = await Promise.all([page.waitForEvent('popup'), page.click('#w-history .txrow a')]);
   await popup.waitForLoadState();
   assert.match(popup.url(), new RegExp(`^${explorer}/txs/[0-9a-f]{64}$`));
@@ -209,7 +201,7 @@ test('receive: the QR code on the page reads back as the main address; copy repo
   writeFileSync(join(dir, 'qr.png'), Buffer.from(png[2].split(',')[1], 'base64'));
   assert.equal(execFileSync('zbarimg', ['--raw', '-q', join(dir, 'qr.png')], { encoding: 'utf8' }).trim(), EMPTY.addr);
 
-  await browser.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.origin });
+  await suite.browser.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: suite.server.origin });
   assert.deepEqual(await toastOf(page, () => page.click('#w-copy-btn')), ['Address copied.', 'ok']);
   assert.equal(await page.evaluate(() => navigator.clipboard.readText()), EMPTY.addr);
   await page.evaluate(() => (navigator.clipboard.writeText = () => Promise.reject(new DOMException('denied', 'NotAllowedError'))));

@@ -1,24 +1,15 @@
 // The page frame in the real host window (desktop mode), driven through WebKitWebDriver.
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
 import { test } from 'node:test';
-import { OUT_DIR } from '../lib/browser.mjs';
-import { fakeSystemHandler, missingPrerequisite, newSession, startDriver, tempHome, waitFor } from '../lib/webdriver.mjs';
+import { missingPrerequisite, waitFor } from '../lib/webdriver.mjs';
+import { openWindow } from '../lib/window-suite.mjs';
 
 const pause = (ms) => new Promise((ok) => setTimeout(ok, ms));
 
 test('desktop mode: full mode line, live desktop-only cards, and footer links leave the window alone', { skip: missingPrerequisite() }, async (t) => {
-  const home = tempHome();
-  const opened = fakeSystemHandler(home);
-  const driver = await startDriver(home.env);
-  let session;
-  t.after(async () => {
-    await session?.end();
-    await driver.stop();
-    home.remove();
-  });
-  session = await newSession(driver);
+  const w = await openWindow({ systemHandler: true });
+  t.after(w.close);
+  const { session, opened } = w;
   // WebKit's window snapshot never answers when automation starts before the window's first paints.
   await pause(3000);
 
@@ -28,13 +19,7 @@ test('desktop mode: full mode line, live desktop-only cards, and footer links le
   const marked = await session.execute(`return document.querySelectorAll('.only-note, [aria-disabled=true]').length`);
   assert.equal(marked, 0, 'desktop-only cards carry no browser-mode note and no button is marked off in the window');
 
-  try {
-    const shot = await fetch(`${driver.url}/session/${session.id}/screenshot`, { signal: AbortSignal.timeout(20000) });
-    mkdirSync(OUT_DIR, { recursive: true });
-    writeFileSync(join(OUT_DIR, 'dashboard-desktop.png'), Buffer.from((await shot.json()).value, 'base64'));
-  } catch (e) {
-    t.diagnostic(`no screenshot: ${e.message}`); // a picture for reviewers, not a check
-  }
+  await w.screenshot(t, 'dashboard-desktop');
 
   const pageUrl = await session.url();
   const href = await session.execute(`return document.querySelector('footer a').href`);

@@ -5,14 +5,15 @@ import { existsSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { addrFromPriv, unhex } from '../../page/wallet/wallet.js';
-import {
-  BUILD_DIR, childProcesses, isAlive, missingPrerequisite, newSession, startDriver, tempHome, waitFor,
-} from '../lib/webdriver.mjs';
+import { BUILD_DIR, childProcesses, isAlive, missingPrerequisite, newSession, waitFor } from '../lib/webdriver.mjs';
+import { openWindow, pageStarted } from '../lib/window-suite.mjs';
 
 const ENGINE = join(BUILD_DIR, 'app', 'bin', 'talvo-poolminer');
 const ADDRESS = addrFromPriv(unhex('01'.padStart(64, '0')));
 const POOL_URL = 'stratum+tcp://pool.example.com:3333';
 const POLL_WAIT = 15000; // the mining status poll ticks every 4 s
+/** Where the stand-in engine records the arguments it was given. */
+const argsFileIn = (home) => join(home.root, 'engine-args.json');
 const skip = missingPrerequisite() || (!existsSync(ENGINE) && `no stand-in pool engine at ${ENGINE}`);
 
 function helpers(session) {
@@ -43,24 +44,20 @@ function helpers(session) {
 }
 
 test('mining in the window with the stand-ins', { skip, timeout: 240000 }, async (t) => {
-  const home = tempHome();
-  const argsFile = join(home.root, 'engine-args.json');
-  const driver = await startDriver({
-    ...home.env,
-    TALVOD_STEP_MS: '40',
-    TALVOMINER_STEP_MS: '300',
-    TALVO_STRATUM_STEP_MS: '300',
-    TALVO_STRATUM_FAKE_RIGS: '2',
-    TALVO_POOLMINER_STEP_MS: '300',
-    TALVO_POOLMINER_ARGS_FILE: argsFile,
+  const w = await openWindow({
+    env: (home) => ({
+      TALVOD_STEP_MS: '40',
+      TALVOMINER_STEP_MS: '300',
+      TALVO_STRATUM_STEP_MS: '300',
+      TALVO_STRATUM_FAKE_RIGS: '2',
+      TALVO_POOLMINER_STEP_MS: '300',
+      TALVO_POOLMINER_ARGS_FILE: argsFileIn(home),
+    }),
   });
-  let session;
-  t.after(async () => {
-    await session?.end();
-    await driver.stop();
-    home.remove();
-  });
-  session = await newSession(driver);
+  t.after(w.close);
+  const { home, driver } = w;
+  const argsFile = argsFileIn(home);
+  let { session } = w;
   const page = helpers(session);
 
   await t.test('solo start without a wallet asks for one and starts nothing', async () => {
@@ -156,9 +153,9 @@ test('mining in the window with the stand-ins', { skip, timeout: 240000 }, async
     await session.closeWindow(); // an orderly close, so the web view's storage is written out
     await waitFor(() => !isAlive(hostPid), 10000, 'the host to end');
     await session.end();
-    session = await newSession(driver);
+    session = w.session = await newSession(driver);
     const again = helpers(session);
-    await waitFor(() => again.text('app-ver'), 10000, 'the page to start');
+    await pageStarted(session);
     assert.equal(await session.execute(`return document.getElementById('p-url').value`), POOL_URL);
     assert.equal(await session.execute(`return document.getElementById('p-worker').value`), 'rig7');
     assert.equal(await session.execute(`return document.getElementById('p-wallet').value`), '');
