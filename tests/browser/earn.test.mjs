@@ -5,6 +5,7 @@ import { after, before, test } from 'node:test';
 import { buildTestPage, launchBrowser, serveStatic } from '../lib/browser.mjs';
 import { startService } from '../lib/services.mjs';
 import { waitFor } from '../lib/webdriver.mjs';
+import { COORD_TIMEOUT_MS } from '../../page/src/screens/earn/earn-worker.js';
 
 const ADDR = `talvo:${'qpzry9x8gf2tvdw0s3jn54khce6mua7l'.repeat(2).slice(0, 61)}`;
 let coordinator;
@@ -26,11 +27,12 @@ after(async () => {
   if (pageDir) rmSync(pageDir, { recursive: true, force: true });
 });
 
-async function openEarn(t, storage = {}) {
+async function openEarn(t, storage = {}, { clock = false } = {}) {
   const page = await browser.context.newPage();
   t.after(() => page.close());
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
+  if (clock) await page.clock.install();
   await page.addInitScript((stored) => {
     if (location.protocol === 'about:') return;
     localStorage.clear();
@@ -91,6 +93,25 @@ test('switched on with an open wallet, the worker answers tasks and shows the co
   assert.deepEqual(await texts(page, ['earn-state']), { 'earn-state': 'Off.' });
   await waitText(page, 'earn-worker', 'Not connected');
   assert.equal(await page.evaluate(() => localStorage.getItem('talvo_earn')), '0');
+  assert.deepEqual(errors, []);
+});
+
+test('a coordinator answer that never ends times out like a failure, and the next tick works again', async (t) => {
+  const { page, errors } = await openEarn(t, {}, { clock: true });
+  await page.fill('#earn-base', runner.origin);
+  await openWallet(page);
+  await page.click('#earn-toggle');
+  await waitText(page, 'earn-worker', 'Connected');
+  await coordinator.control({ endless: true });
+  t.after(() => coordinator.control({ endless: false }));
+  // Time runs on by itself too; jumping past the limit ends whichever request now hangs.
+  await waitFor(async () => {
+    await page.clock.fastForward(COORD_TIMEOUT_MS);
+    return (await texts(page, ['earn-state']))['earn-state'] === 'Coordinator unreachable, retrying…';
+  }, 15000, 'the hung tick to end');
+  await coordinator.control({ endless: false });
+  const answered = (await coordinator.state()).results.filter((r) => r.worker === ADDR).length;
+  await waitFor(async () => (await coordinator.state()).results.filter((r) => r.worker === ADDR).length > answered, 15000, 'a task answered after the stall');
   assert.deepEqual(errors, []);
 });
 
