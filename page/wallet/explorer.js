@@ -1,10 +1,9 @@
 // Client of the network's explorer REST API. Lookups retry with a growing pause so that a
 // rate-limited answer is never taken for an empty address.
+import { fetchBounded } from './bounded-fetch.js';
 import { bjson, exactInt, parseExactJson } from './exact-json.js';
 
 export const HIST_PAGE = 15;
-/** The largest explorer answer read: far above any real one, small enough to parse at once. */
-export const MAX_ANSWER_BYTES = 4 * 1024 * 1024;
 /** Time limit of one lookup attempt, answer included. */
 export const LOOKUP_TIMEOUT_MS = 10000;
 /** Time limit of one attempt at an address's coins: the longest list the explorer gives. */
@@ -27,46 +26,12 @@ export function setDelayScale(factor) {
   delayScale = factor;
 }
 
-/** The answer's text; fails, without reading on, once it passes MAX_ANSWER_BYTES. */
-async function answerText(res) {
-  const tooLarge = () => new Error('Explorer answer too large');
-  if (Number(res.headers.get('content-length')) > MAX_ANSWER_BYTES) throw tooLarge();
-  if (!res.body) return '';
-  const reader = res.body.getReader();
-  const decoder = new TextDecoder();
-  let text = '';
-  let size = 0;
-  for (;;) {
-    const { done, value } = await reader.read();
-    if (done) return text + decoder.decode();
-    size += value.length;
-    if (size > MAX_ANSWER_BYTES) {
-      reader.cancel().catch(() => {});
-      throw tooLarge();
-    }
-    text += decoder.decode(value, { stream: true });
-  }
-}
-
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms * delayScale));
 const addrPath = (address) => '/addresses/' + encodeURIComponent(address);
 
-/**
- * One request to base+path, cut off with `timedOut` once timeoutMs pass before its answer is read
- * whole: gives { status, ok, text }.
- */
-async function request(path, init, timeoutMs, timedOut) {
-  const abort = new AbortController();
-  const timer = setTimeout(() => abort.abort(new Error(timedOut)), timeoutMs);
-  try {
-    const res = await fetch(base + path, { ...init, signal: abort.signal });
-    return { status: res.status, ok: res.ok, text: await answerText(res) };
-  } catch (err) {
-    throw abort.signal.aborted ? abort.signal.reason : err;
-  } finally {
-    clearTimeout(timer);
-  }
-}
+/** One request to base+path, limited as fetchBounded limits it. */
+const request = (path, init, timeoutMs, timedOut) =>
+  fetchBounded(base + path, init, timeoutMs, { timedOut, tooLarge: 'Explorer answer too large' });
 
 /** GET base+path as JSON; each attempt has its own time-out, failures retry after 300, 600 … ms. */
 export async function apiGet(path, timeoutMs = LOOKUP_TIMEOUT_MS, attempts = 3) {

@@ -13,7 +13,8 @@ export {
 export { U64_MAX, bjson, exactInt, parseExactJson } from './exact-json.js';
 export { KEYSTORE_KEY, setKeystoreStorage, kdf, saveKeystore, loadKeystore, hasKeystore, keystoreAddr, pwStrength } from './keystore.js';
 export {
-  HIST_PAGE, MAX_ANSWER_BYTES, LOOKUP_TIMEOUT_MS, COINS_TIMEOUT_MS, SUBMIT_TIMEOUT_MS, SUBMIT_TIMED_OUT,
+  HIST_PAGE, LOOKUP_TIMEOUT_MS, COINS_TIMEOUT_MS, SUBMIT_TIMEOUT_MS, SUBMIT_TIMED_OUT,
   setExplorerBase, setDelayScale, apiGet, getBalance, getBalanceRetry, getUtxos, getCoinsOf, getDag, getBlueScore, getHistory, submitTx,
 } from './explorer.js';
+export { MAX_ANSWER_BYTES, fetchBounded } from './bounded-fetch.js';
 export { deriveLegacyPriv, qrMatrix, schnorrSigner } from './crypto-bundle.mjs';

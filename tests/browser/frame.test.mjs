@@ -31,6 +31,13 @@ async function openPage(t, { hash = '', storage = {}, clock = false } = {}) {
         let reads = 0;
         Object.defineProperty(window, '__HOST__', { get: () => void reads++, configurable: true });
         window.__hostReads = () => reads;
+        // Every state the toast passes through, so a test can ask for one that is already over.
+        window.__toasts = [];
+        new MutationObserver(() => {
+          const el = document.getElementById('toast');
+          const state = el && `${el.className}|${el.textContent}`;
+          if (state && state !== window.__toasts.at(-1)) window.__toasts.push(state);
+        }).observe(document, { subtree: true, childList: true, characterData: true, attributes: true });
       });
     },
   });
@@ -149,24 +156,29 @@ test('a toast shows, hides after 3.6 s, and a newer toast gets its full time', a
 
 test('a stored Earn switch fails at start without a wallet, and the fragment still decides the screen', async (t) => {
   const { page, seen } = await openPage(t, { hash: '#network', storage: { talvo_earn: '1' } });
-  assert.deepEqual(await toastState(page), { cls: 'toast show err', text: 'Open your wallet first, so your rewards have a home.' });
+  // The toast may be over before a loaded machine looks at it: ask what it showed.
+  await page.waitForFunction((want) => window.__toasts.includes(want), 'toast show err|Open your wallet first, so your rewards have a home.');
   assert.equal(await page.evaluate(() => localStorage.getItem('talvo_earn')), '0');
   assert.equal(await page.isChecked('#earn-toggle'), false);
   assert.deepEqual((await shown(page)).sections, ['network']);
   assert.deepEqual(seen.errors, []);
 });
 
-test('stored pool settings restore the pool address and worker only; a damaged record is ignored', async (t) => {
-  const record = JSON.stringify({ url: 'stratum+tcp://pool.test:5555', wallet: 'talvo:qqq', worker: 'rig7', pass: 'secret' });
+test('stored pool settings restore the pool address and worker only; an old record loses its password at start', async (t) => {
+  const record = JSON.stringify({ url: 'stratum+tcp://pool.test:5555', wallet: 'talvo:qqq', worker: 'rig7' });
+  const withPass = JSON.stringify({ url: 'stratum+tcp://pool.test:5555', wallet: 'talvo:qqq', worker: 'rig7', pass: 'secret' });
+  // [stored, fields after start, record after start]
   const cases = [
-    [record, ['stratum+tcp://pool.test:5555', '', 'rig7', '']],
-    ['{"url":', ['', '', '', '']],
-    ['null', ['', '', '', '']],
+    [withPass, ['stratum+tcp://pool.test:5555', '', 'rig7', ''], record],
+    [record, ['stratum+tcp://pool.test:5555', '', 'rig7', ''], record],
+    ['{"url":', ['', '', '', ''], '{"url":'], // a damaged record is ignored
+    ['null', ['', '', '', ''], 'null'],
   ];
-  for (const [stored, fields] of cases) {
+  for (const [stored, fields, kept] of cases) {
     const { page, seen } = await openPage(t, { storage: { talvo_pool_cfg: stored } });
     const values = await page.evaluate(() => ['p-url', 'p-wallet', 'p-worker', 'p-pass'].map((id) => document.getElementById(id).value));
     assert.deepEqual(values, fields, stored);
+    assert.equal(await page.evaluate(() => localStorage.getItem('talvo_pool_cfg')), kept, stored);
     assert.deepEqual(seen.errors, []);
     await page.close();
   }

@@ -32,8 +32,8 @@ test('"Show ASIC settings" checks, stores and shows the settings without the hos
   await fill(page, { 'p-url': ` ${url} `, 'p-wallet': ADDRESS, 'p-worker': '', 'p-pass': '' });
   await page.click('#p-save');
   assert.deepEqual(await toastOf(page), { cls: 'toast show ok', text: 'Settings ready.' });
-  assert.equal(await page.evaluate(() => localStorage.getItem('talvo_pool_cfg')),
-    JSON.stringify({ url, wallet: ADDRESS, worker: 'rig1', pass: 'x' }));
+  assert.equal(await page.evaluate(() => localStorage.getItem('talvo_pool_cfg')), // never the password
+    JSON.stringify({ url, wallet: ADDRESS, worker: 'rig1' }));
   const summary = await page.$eval('#p-summary', (el) => ({
     visible: el.checkVisibility(),
     title: el.querySelector('.k').textContent,

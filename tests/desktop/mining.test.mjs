@@ -123,7 +123,7 @@ test('mining in the window with the stand-ins', { skip, timeout: 240000 }, async
       await waitFor(() => page.children('talvo-poolminer').length === 0, 5000, 'the engine to end');
     }
     const stored = await session.execute(`return localStorage.getItem('talvo_pool_cfg')`);
-    assert.equal(stored, JSON.stringify({ url: POOL_URL, wallet: ADDRESS, worker: 'rig7', pass: 'secret' }));
+    assert.equal(stored, JSON.stringify({ url: POOL_URL, wallet: ADDRESS, worker: 'rig7' })); // never the password
   });
 
   await t.test('an engine that ends at once is reported with its log', async () => {
