@@ -59,7 +59,7 @@ const CommandTable& command_table() {
        }, Lane::relay}},
       {"lan_ip", [](Arguments&, AppContext& app, Procs&) { return answer(lan_ip(app)); }},
       {"lan_addresses", [](Arguments&, AppContext&, Procs&) { return answer(lan_addresses()); }},
-      {"public_ip", [](Arguments&, AppContext& app, Procs&) { return answer(public_ip(app)); }},
+      {"public_ip", {[](Arguments&, AppContext& app, Procs&) { return answer(public_ip(app)); }, Lane::relay}},
       {"log_tail", [](Arguments& a, AppContext& app, Procs&) { return text_or_error(log_for_viewing(app, a.text("role"))); }},
   };
   return table;

@@ -83,9 +83,10 @@ class Arguments {
 
 using CommandHandler = std::function<Reply(Arguments&, AppContext&, Procs&)>;
 
-// Which worker runs a command. Relay calls wait on outside servers (a model runner may take minutes), so
-// they have a worker of their own: the process commands (starts, stops, status, probes) never queue
-// behind one. Calls of one lane run one at a time, in arrival order.
+// Which worker runs a command. Calls that wait on servers outside the app (a model runner through the
+// relay may take minutes; the public address service up to its time limit) have a worker of their own:
+// the process commands (starts, stops, status, local probes) never queue behind one. Calls of one lane
+// run one at a time, in arrival order.
 enum class Lane { process, relay };
 
 struct Command {

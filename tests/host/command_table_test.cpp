@@ -59,6 +59,14 @@ TEST_F(Bridge, FailureTextsOfNamesAndArguments) {
   }
 }
 
+// A stop must never wait for a server outside the app: only the calls that reach one leave the process lane.
+TEST(CommandTable, OnlyCallsToOutsideServersLeaveTheProcessLane) {
+  std::vector<std::string> outside;
+  for (const auto& [name, command] : command_table())
+    if (command.lane == Lane::relay) outside.push_back(name);
+  EXPECT_EQ(outside, (std::vector<std::string>{"local_http", "public_ip"}));
+}
+
 TEST_F(Bridge, AnswersAndTheirJsonTypes) {
   EXPECT_EQ(call("stop_node", {{"archival", true}}).value, "stopped");  // extra members are ignored
   EXPECT_EQ(call("stop_node", nullptr).value, "stopped");
