@@ -59,6 +59,7 @@ const CommandTable& command_table() {
          return text_or_error(local_http(app.limits, method, url, body, auth));
        }},
       {"lan_ip", [](Arguments&, AppContext& app, Procs&) { return answer(lan_ip(app)); }},
+      {"lan_addresses", [](Arguments&, AppContext&, Procs&) { return answer(lan_addresses()); }},
       {"public_ip", [](Arguments&, AppContext& app, Procs&) { return answer(public_ip(app)); }},
       {"log_tail", [](Arguments& a, AppContext& app, Procs&) { return text_or_error(log_for_viewing(app, a.text("role"))); }},
   };

@@ -1,6 +1,7 @@
 #pragma once
 // The command bridge: matches a call from the page to one of its commands (the sixteen of the
-// node, miners, probes and relay, and log_tail for showing a child's log), reads and
+// node, miners, probes and relay, log_tail for showing a child's log and lan_addresses for
+// every address rigs can reach), reads and
 // checks its arguments and runs it. Transport-independent; the shell carries calls to it.
 #include <functional>
 #include <map>

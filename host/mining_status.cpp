@@ -54,6 +54,49 @@ size_t find_ignoring_ascii_case(std::string_view text, std::string_view lower_wo
   return at == text.end() ? std::string_view::npos : static_cast<size_t>(at - text.begin());
 }
 
+// The leading decimal number of a word ("2.15" of "2.15GH/s"): its length, 0 when it starts with none.
+size_t number_length(std::string_view word) {
+  auto digits_from = [&](size_t i) {
+    while (i < word.size() && word[i] >= '0' && word[i] <= '9') ++i;
+    return i;
+  };
+  size_t end = digits_from(0);
+  if (end == 0) return 0;
+  if (end + 1 < word.size() && word[end] == '.') {
+    size_t fraction_end = digits_from(end + 1);
+    if (fraction_end > end + 1) end = fraction_end;
+  }
+  return end;
+}
+
+// A hash rate unit in any letter case, with an optional decimal prefix and closing punctuation
+// ("Gh/s,"), written the usual way ("GH/s", "kH/s"); none for anything else.
+std::optional<std::string> rate_unit(std::string_view word) {
+  while (!word.empty() && std::string_view(",;.)").find(word.back()) != std::string_view::npos) word.remove_suffix(1);
+  std::string prefix;
+  if (word.size() == 4) {
+    char p = static_cast<char>(std::tolower(static_cast<unsigned char>(word[0])));
+    if (std::string_view("kmgtpe").find(p) == std::string_view::npos) return std::nullopt;
+    prefix = p == 'k' ? "k" : std::string(1, static_cast<char>(std::toupper(static_cast<unsigned char>(p))));
+    word.remove_prefix(1);
+  }
+  if (word.size() != 3 || (word[0] != 'h' && word[0] != 'H') || word.substr(1) != "/s") return std::nullopt;
+  return prefix + "H/s";
+}
+
+// The first number that a hash rate unit follows (in the same word or the next), after the first word.
+std::optional<std::string> first_rate(std::string_view text) {
+  auto words = split_words(text);
+  for (size_t i = 1; i < words.size(); ++i) {
+    size_t length = number_length(words[i]);
+    if (length == 0) continue;
+    auto rest = words[i].substr(length);
+    auto unit = rate_unit(!rest.empty() ? rest : i + 1 < words.size() ? words[i + 1] : std::string_view{});
+    if (unit) return std::string(words[i].substr(0, length)) + " " + *unit;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 MiningFigures parse_bridge_table(std::string_view tail) {
@@ -74,22 +117,14 @@ MiningFigures parse_bridge_table(std::string_view tail) {
   return figures;
 }
 
-MiningFigures parse_speed_words(std::string_view tail) {
-  MiningFigures figures;
+std::string parse_pool_speed(std::string_view tail) {
   auto lines = split_lines(tail);
   for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
     auto at = find_ignoring_ascii_case(*line, "speed");
     if (at == std::string_view::npos) continue;
-    auto words = split_words(line->substr(at));
-    std::string joined;
-    for (size_t i = 0; i < words.size() && i < 3; ++i) {
-      if (i) joined += ' ';
-      joined += words[i];
-    }
-    figures.hashrate = joined;
-    break;
+    if (auto rate = first_rate(line->substr(at))) return *rate;
   }
-  return figures;
+  return "";
 }
 
 MiningFigures parse_hash_rate_sentence(std::string_view tail) {
@@ -112,15 +147,16 @@ nlohmann::json mining_status(const AppContext& app, Procs& procs) {
   MiningFigures figures;
   if (bridge) {
     figures = parse_bridge_table(read_log_tail(app, "stratum", kStratumTailBudget));
-  } else if (pool) {
-    figures = parse_speed_words(read_log_tail(app, "pool", kPoolTailBudget));
   } else if (solo) {
     figures = parse_hash_rate_sentence(read_log_tail(app, "miner", kSoloMinerTailBudget));
   }
+  std::string pool_rate = pool ? parse_pool_speed(read_log_tail(app, "pool", kPoolTailBudget)) : "";
   return {
-      {"miner", solo || pool},
+      {"miner", solo},
+      {"pool", pool},
       {"stratum", bridge},
       {"hashrate", figures.hashrate},
+      {"poolHashrate", pool_rate},
       {"workers", figures.workers},
       {"blocks", figures.blocks},
   };

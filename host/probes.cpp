@@ -65,6 +65,8 @@ std::string lan_ip(const AppContext& app) {
   return platform::local_address_toward(app.route_probe_target).value_or("127.0.0.1");
 }
 
+std::vector<std::string> lan_addresses() { return platform::lan_addresses(); }
+
 std::string public_ip(const AppContext& app) {
   platform::HttpRequest request;
   request.url = app.public_ip_service;

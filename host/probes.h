@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app_context.h"
 
@@ -26,6 +27,10 @@ double disk_free_gb(const AppContext& app);
 
 // The address of the interface that leads towards the route probe target; "127.0.0.1" on failure.
 std::string lan_ip(const AppContext& app);
+
+// The machine's IPv4 addresses on interfaces that are up, loopback left out: where rigs on the local
+// network can reach this machine. Empty when there are none.
+std::vector<std::string> lan_addresses();
 
 // The public address the what-is-my-address service reports, trimmed; empty on failure.
 std::string public_ip(const AppContext& app);

@@ -17,6 +17,7 @@
 #include "page_assets.h"
 #include "page_bridge.h"
 #include "procs.h"
+#include "quit_prompt.h"
 
 namespace talvo::shell {
 namespace {
@@ -32,7 +33,7 @@ constexpr std::chrono::seconds kCloseGrace{3};
 
 struct Shell {
   Shell(AppContext& app, Procs& procs, const ShellOptions& options)
-      : app(app), procs(procs), options(options), bridge(app, procs, worker) {}
+      : app(app), procs(procs), options(options), bridge(app, procs, worker), quit_prompt(procs) {}
   ~Shell() { g_clear_object(&context); }
 
   AppContext& app;
@@ -40,6 +41,7 @@ struct Shell {
   ShellOptions options;
   CommandWorker worker;
   PageBridge bridge;
+  QuitPrompt quit_prompt;
   WebKitWebContext* context = nullptr;
   WebKitWebView* view = nullptr;
 };
@@ -144,6 +146,8 @@ void on_activate(GtkApplication* application, gpointer data) {
   shell->bridge.install(shell->view);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), shell);
+  // The close button asks the page first while children run.
+  shell->quit_prompt.install(window, shell->view);
   // The page (window.close()) or an automation client asks the view to close: the window goes with it.
   g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window);
 

@@ -66,12 +66,14 @@ TEST_F(Bridge, AnswersAndTheirJsonTypes) {
   EXPECT_TRUE(call("node_peers", json::object()).value.is_number_unsigned());
   EXPECT_TRUE(call("disk_free_gb", json::object()).value.is_number_float());
   EXPECT_TRUE(call("lan_ip", json::object()).value.is_string());
+  EXPECT_TRUE(call("lan_addresses", json::object()).value.is_array());
   EXPECT_EQ(call("public_ip", json::object()).value, "");
   EXPECT_EQ(call("log_tail", {{"role", "pool"}}).value, "");
   EXPECT_EQ(call("node_status", json::object()).value,
             (json{{"running", false}, {"synced", false}, {"detail", ""}, {"mode", ""}, {"uptimeSecs", 0}}));
   EXPECT_EQ(call("mining_status", json::object()).value,
-            (json{{"miner", false}, {"stratum", false}, {"hashrate", "0 H/s"}, {"workers", 0}, {"blocks", 0}}));
+            (json{{"miner", false}, {"pool", false}, {"stratum", false}, {"hashrate", "0 H/s"}, {"poolHashrate", ""},
+                  {"workers", 0}, {"blocks", 0}}));
 }
 
 }  // namespace

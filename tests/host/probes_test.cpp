@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "ipv4.h"
 #include "test_support.h"
 
@@ -71,6 +73,25 @@ TEST(LanIp, FallsBackToLoopbackWhenNoRouteIsFound) {
   EXPECT_EQ(lan_ip(app), "127.0.0.1");
   app.route_probe_target = "127.0.0.1:80";
   EXPECT_EQ(lan_ip(app), "127.0.0.1");
+}
+
+// What rigs on the local network could be pointed at: dotted IPv4 only, never a loopback address, no
+// repeats, and among them the address that the outgoing route uses.
+TEST(LanAddresses, UpInterfacesWithoutLoopbackOrRepeats) {
+  auto addresses = lan_addresses();
+  std::set<std::string> seen;
+  for (const auto& address : addresses) {
+    EXPECT_TRUE(is_dotted_ipv4(address)) << address;
+    EXPECT_FALSE(address.starts_with("127.")) << address;
+    EXPECT_TRUE(seen.insert(address).second) << address << " twice";
+  }
+  test::TempDir dir;
+  auto app = test::app_in(dir.path);
+  app.route_probe_target = "192.0.2.1:80";  // a documentation address: nothing is sent
+  auto routed = lan_ip(app);
+  if (routed != "127.0.0.1") {
+    EXPECT_TRUE(seen.contains(routed)) << routed << " missing";
+  }
 }
 
 #ifndef _WIN32  // script tools; the Windows suite runs its own talvoctl

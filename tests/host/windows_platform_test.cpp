@@ -111,17 +111,18 @@ TEST_F(Launching, TheWorkingDirectoryIsUsed) {
   EXPECT_FALSE(launch({helper("host_child_tool"), {"cwd"}, dir.path / "nowhere"}));
 }
 
-TEST_F(Launching, AMissingProgramGivesTheSystemTextWithCodeTwoAndAnEmptyLog) {
+TEST_F(Launching, AMissingProgramGivesTheSystemTextWithCodeTwoAndTheLogExplainsIt) {
   fs::create_directories(log().parent_path());
   fs::create_directories(dir.path / "bin");
   test::write_file(log(), "old output");
-  auto missing = launch({dir.path / "bin" / "talvominer.exe", {}, std::nullopt});
+  auto program = dir.path / "bin" / "talvominer.exe";
+  auto missing = launch({program, {"--user", "my rig"}, std::nullopt});
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), platform::system_error_text(ERROR_FILE_NOT_FOUND));
   EXPECT_TRUE(missing.error().ends_with(" (os error 2)")) << missing.error();
   EXPECT_GT(missing.error().size(), std::string(" (os error 2)").size());
-  EXPECT_TRUE(fs::exists(log()));
-  EXPECT_EQ(log_text(), "");
+  EXPECT_EQ(log_text(), "could not start: " + missing.error() + "\ncommand: \"" + platform::path_to_utf8(program) +
+                            "\" --user \"my rig\"\n");
   EXPECT_FALSE(is_filled(slot));
   // Without the tool directory the system reports the path, not the file, as missing.
   auto no_tools = launch({dir.path / "no-bin" / "talvominer.exe", {}, std::nullopt});

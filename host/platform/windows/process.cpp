@@ -156,6 +156,10 @@ void end_process(HANDLE process) {
 
 }  // namespace
 
+std::string quoted_command_line(const Command& command) {
+  return windows_command_line(path_to_utf8(command.program), command.args);
+}
+
 Result<Child> spawn_logged_to(const Command& command, const std::filesystem::path& log) {
   auto security = inheritable();
   // Shared for reading, writing and deletion: the status commands read the log while the child writes.

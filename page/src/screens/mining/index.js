@@ -94,7 +94,7 @@ function showMining(st) {
   const active = st.miner === true || st.stratum === true;
   chart.add(active ? parseHashRate(st.hashrate) ?? NaN : 0);
 
-  const running = { miner: st.miner === true, pool: st.miner === true, stratum: st.stratum === true };
+  const running = { miner: st.miner === true, pool: st.pool === true, stratum: st.stratum === true };
   for (const role of [...expected]) {
     if (running[role]) continue;
     expected.delete(role);
