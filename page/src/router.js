@@ -16,5 +16,8 @@ export function tab(name) {
     $(`tab-${screen}`).hidden = screen !== name;
     $(`nav-${screen}`).classList.toggle('on', screen === name);
   }
+  // A screen opens at its top, not at the scroll position the last one was left at: whichever
+  // ancestor scrolls is brought back.
+  for (let el = $(`tab-${name}`).parentElement; el; el = el.parentElement) el.scrollTop = 0;
   screens[name].show();
 }
