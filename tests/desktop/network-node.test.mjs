@@ -9,7 +9,7 @@ import { fmtUptime } from '../../page/src/lib/format.js';
 import { OUT_DIR } from '../lib/browser.mjs';
 import { reachVerdict } from '../../page/src/screens/network/node-view.js';
 import {
-  childProcesses, hostCopy, missingPrerequisite, newSession, startDriver, tempHome, waitFor,
+  chartLineReach, childProcesses, hostCopy, missingPrerequisite, newSession, startDriver, tempHome, waitFor,
 } from '../lib/webdriver.mjs';
 
 const skip = missingPrerequisite();
@@ -96,6 +96,8 @@ describe('network node screen with the stand-in node', { skip }, () => {
     await w.waitText('nn-peers', '5');
     const chart = await w.session.execute("return document.getElementById('nn-peer-chart').getAttribute('aria-label')");
     assert.match(chart, /^Peers, last 30 min: now 5, peak 5$/);
+    // A minute of samples already fills the chart's width: its time axis starts at the first sample.
+    assert.ok((await chartLineReach(w.session, 'nn-peer-chart')) > 0.5, 'the peers line spans the chart');
 
     // The uptime of the last tick (at most one period old) in the uptime text.
     const uptime = await w.text('nn-uptime');
@@ -120,7 +122,8 @@ describe('network node screen with the stand-in node', { skip }, () => {
     await w.session.click('#nn-stop');
     await w.waitText('toast', 'Node stopped.');
     await w.waitText('nn-state', 'Not running', 2000); // the stop's own tick, not the next period
-    assert.deepEqual([await w.text('d-nn'), await w.text('nn-uptime'), await w.text('nn-mode')], ['Off', '-', '-']);
+    // Reachability speaks of the node's peer port: nothing to say once no node listens there.
+    assert.deepEqual([await w.text('d-nn'), await w.text('nn-uptime'), await w.text('nn-mode'), await w.text('nn-reach')], ['Off', '-', '-', '-']);
     await waitFor(() => w.nodes().length === 0, 5000, 'the node to end');
     assert.equal(await w.session.execute("return document.getElementById('nn-node-log').hidden"), true, 'our own stop is no failure');
   });
