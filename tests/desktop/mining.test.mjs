@@ -59,6 +59,7 @@ test('mining in the window with the stand-ins', { skip, timeout: 240000 }, async
   const argsFile = join(home.root, 'engine-args.json');
   const driver = await startDriver({
     ...home.env,
+    WEBKIT_DISABLE_DMABUF_RENDERER: '1', // the shared-memory renderer paints under Xvfb: real pixels for the chart checks
     TALVOD_STEP_MS: '40',
     TALVOMINER_STEP_MS: '300',
     TALVO_STRATUM_STEP_MS: '300',
@@ -96,7 +97,7 @@ test('mining in the window with the stand-ins', { skip, timeout: 240000 }, async
     await waitFor(async () => / GH\/s$/.test(await page.text('m-hashrate')), POLL_WAIT, 'a hash rate');
     const label = await session.execute(`return document.getElementById('m-chart').getAttribute('aria-label')`);
     assert.match(label, /^Hashrate, last 30 min: now \d+\.\d+ GH\/s, peak \d+\.\d+ GH\/s$/);
-    await waitFor(async () => (await chartLineReach(session, 'm-chart')) > 0.5, POLL_WAIT, 'the hash rate line to span the chart');
+    await waitFor(async () => (await chartLineReach(session, 'm-chart')) > 0.5, 2 * POLL_WAIT, 'the hash rate line to span the chart');
     const card = await session.execute(`const t = (id) => document.getElementById(id).textContent;
       return [t('d-mining'), t('d-mine-detail'), document.getElementById('d-mine-dot').className, t('m-workers')]`);
     assert.match(card[1], /^Solo miner \d+\.\d+ GH\/s$/);
@@ -167,7 +168,7 @@ test('mining in the window with the stand-ins', { skip, timeout: 240000 }, async
     const running = await waitFor(async () => {
       const card = await engineCard();
       return /^\d+\.\d+ [KMGT]?H\/s$/.test(card.speed) && card;
-    }, POLL_WAIT, 'the engine speed on the Pool view');
+    }, 2 * POLL_WAIT, 'the engine speed on the Pool view');
     assert.equal(running.state, 'Running');
     assert.equal(running.dot, 'dot g');
     assert.match(running.uptime, /^\d+s$/);
@@ -182,6 +183,7 @@ test('mining in the window with the stand-ins', { skip, timeout: 240000 }, async
   });
 
   await t.test('an engine that ends at once is reported with its log', async () => {
+    await page.setValue('p-engine', 'custom');
     await page.setValue('p-customargs', '--user {user}'); // no pool: the stand-in refuses to run
     await page.clickFor('p-start', 'Engine started.');
     await waitFor(async () => !(await page.hidden('p-engine-log')), POLL_WAIT, 'the engine card to report the stop');

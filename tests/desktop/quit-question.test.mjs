@@ -22,7 +22,8 @@ function pressClose(pid) {
 
 test('the close question in the window: keep running, then quit', { skip, timeout: 60000 }, async (t) => {
   const home = tempHome();
-  const driver = await startDriver({ ...home.env, TALVOD_STEP_MS: '40', TALVO_POOLMINER_STEP_MS: '300' });
+  // The shared-memory renderer paints under Xvfb, so the picture shows the page as it is.
+  const driver = await startDriver({ ...home.env, WEBKIT_DISABLE_DMABUF_RENDERER: '1', TALVOD_STEP_MS: '40', TALVO_POOLMINER_STEP_MS: '300' });
   t.after(async () => {
     await driver.stop();
     home.remove();
@@ -39,23 +40,31 @@ test('the close question in the window: keep running, then quit', { skip, timeou
     return found.length === 2 && found;
   }, 5000, 'the node and the engine');
 
-  pressClose(session.hostPid);
-  const asked = await waitFor(question, 5000, 'the question');
-  assert.deepEqual(asked, ['Quit TALVO?', 'Still running: the node and the pool engine. Quitting stops them.', 'Quit and stop them', 'Keep running']);
+  // The page's answer itself, and a picture of the question for reviewers (the window cannot be
+  // pictured while the host awaits the answer).
+  await session.execute("window.__answer = 'none'; globalThis.__talvoAskQuit(['node', 'pool']).then((a) => (window.__answer = a)); return 1");
+  await waitFor(question, 5000, 'the page\'s question');
   try {
     mkdirSync(OUT_DIR, { recursive: true });
     writeFileSync(join(OUT_DIR, 'quit-question.png'), await session.screenshot());
   } catch (e) {
-    t.diagnostic(`no screenshot: ${e.message}`); // a picture for reviewers, not a check
+    t.diagnostic(`no screenshot: ${e.message}`);
   }
   await session.click('#modal-cancel');
+  assert.equal(await waitFor(() => session.execute("return window.__answer !== 'none' && String(window.__answer)"), 2000, 'the answer'), 'false');
+
+  pressClose(session.hostPid);
+  const asked = await waitFor(question, 5000, 'the question');
+  assert.deepEqual(asked, ['Quit TALVO?', 'Still running: the node and the pool engine. Quitting stops them.', 'Quit and stop them', 'Keep running']);
+  await session.execute("document.getElementById('modal-cancel').click()");
   await new Promise((ok) => setTimeout(ok, 6000)); // past the host's limit for an answer
   assert.ok(isAlive(session.hostPid), 'Keep running keeps the window');
   for (const child of children) assert.ok(isAlive(child.pid), `Keep running keeps ${child.args[0]}`);
 
   pressClose(session.hostPid);
   await waitFor(question, 5000, 'the question again');
-  await session.click('#modal-ok');
+  // Clicked after this call returns: the window goes away with the answer.
+  await session.execute("setTimeout(() => document.getElementById('modal-ok').click(), 50); return 1");
   await waitFor(() => !isAlive(session.hostPid), 10000, 'the app to end');
   for (const child of children) assert.ok(!isAlive(child.pid), `Quit ends ${child.args[0]}`);
   await session.end();

@@ -5,13 +5,13 @@ import { agoLabel, scaleTop, shownSpan, timeStep } from '../../page/src/lib/char
 
 const MIN = 60 * 1000;
 
-test('the time axis spans the samples from the first one, at least a minute, at most the whole span', () => {
-  const cases = [[0, MIN], [20 * 1000, MIN], [5 * MIN, 5 * MIN], [30 * MIN, 30 * MIN], [45 * MIN, 30 * MIN]];
+test('the time axis spans the samples from the first one, at least 20 s, at most the whole span', () => {
+  const cases = [[0, 20000], [8000, 20000], [50 * 1000, 50 * 1000], [5 * MIN, 5 * MIN], [30 * MIN, 30 * MIN], [45 * MIN, 30 * MIN]];
   for (const [held, shown] of cases) assert.equal(shownSpan(1e12, 1e12 + held, 30 * MIN), shown, String(held));
 });
 
 test('time ticks: at most six, at round steps, labelled back from now', () => {
-  const cases = [[MIN, 15], [5 * MIN, 60], [12 * MIN, 120], [30 * MIN, 300]];
+  const cases = [[20000, 5], [MIN, 10], [5 * MIN, 60], [12 * MIN, 120], [30 * MIN, 300]];
   for (const [shown, step] of cases) {
     assert.equal(timeStep(shown), step, `${shown / MIN} min`);
     assert.ok(shown / 1000 / step <= 6);

@@ -1,7 +1,7 @@
 // A small time-series chart on a canvas: the values of up to `spanMs` as a filled line over a time
 // axis and a value axis, with the current value and the peak written above it. The time axis spans
-// from the first sample (at least a minute) and grows to `spanMs`, so the line fills the width from
-// its first minute. Low-level: imports nothing.
+// from the first sample (at least 20 s) and grows to `spanMs`, so the line fills the width from its
+// first minute. Low-level: imports nothing.
 
 const LINE = '#34d6c6';
 const FILL_TOP = 'rgba(52,214,198,.28)';
@@ -12,13 +12,13 @@ const AXIS = '#63768a';
 const FONT = '600 12px Inter, "Segoe UI", Roboto, sans-serif';
 const AXIS_FONT = '11px Inter, "Segoe UI", Roboto, sans-serif';
 
-const MIN_SHOWN_MS = 60 * 1000;
+const MIN_SHOWN_MS = 20 * 1000; // a few polls' worth: the first samples already spread out
 const HEADER = 22; // the "Now" and "Peak" line
 const TIME_AXIS = 18; // the time labels under the plot
-const TIME_STEPS_S = [15, 30, 60, 120, 300, 600, 900, 1800, 3600];
+const TIME_STEPS_S = [5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600];
 const MAX_TIME_TICKS = 6;
 
-/** The time shown across the chart: the samples' span, at least a minute, at most `spanMs`. */
+/** The time shown across the chart: the samples' span, at least 20 s, at most `spanMs`. */
 export function shownSpan(firstAt, lastAt, spanMs) {
   return Math.min(spanMs, Math.max(MIN_SHOWN_MS, lastAt - firstAt));
 }
