@@ -18,7 +18,8 @@ const STANDIN_PACE = { TALVOD_STEP_MS: '60', TALVOD_PEERS: '3', TALVOD_INBOUND_P
 /** A window on a fresh home; `binary` is the host (or a copy with its own tool folder). */
 async function openWindow(env, binary) {
   const home = tempHome();
-  const driver = await startDriver({ ...home.env, ...env });
+  // The shared-memory renderer paints under Xvfb: real pixels for the chart check.
+  const driver = await startDriver({ ...home.env, WEBKIT_DISABLE_DMABUF_RENDERER: '1', ...env });
   const session = await newSession(driver, binary ? { binary } : undefined);
   const text = (id) => session.execute('return document.getElementById(arguments[0]).textContent', [id]);
   const waitText = async (id, wanted, ms = 15000) => {
@@ -187,7 +188,7 @@ describe('a node that does not start offers its log', { skip }, () => {
     await w.session.click('#nn-start'); // no node program in this host's tool folder
     await waitFor(async () => (await w.text('toast')).startsWith('Node error: '), 10000, 'the error toast');
     assert.deepEqual(await notice(), ['The node did not start.', 'Show log']);
-    assert.equal(await shownLog(), 'The log is empty.');
+    assert.match(await shownLog(), /^could not start: No such file or directory \(os error 2\)\ncommand: '\S+\/bin\/talvod' /);
   });
 
   test('a node that ends by itself right after its start: the notice, and its reason in the log', async () => {
