@@ -2,38 +2,18 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
-#include <iterator>
 
+#include "platform/files.h"
 #include "text.h"
 
 namespace talvo {
 
 namespace {
 
-struct Tail {
-  std::string bytes;
-  bool cut = false;  // the file holds more before the tail
-};
-
-Tail read_tail_bytes(const std::filesystem::path& file, std::size_t budget) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return {};
-  std::streamoff start = 0;
-  if (in.seekg(0, std::ios::end)) {
-    auto size = static_cast<std::streamoff>(in.tellg());
-    if (size >= static_cast<std::streamoff>(budget)) start = size - static_cast<std::streamoff>(budget);
-  }
-  in.clear();
-  Tail tail;
-  if (!in.seekg(start)) {
-    in.clear();
-    in.seekg(0);
-  } else {
-    tail.cut = start > 0;
-  }
-  tail.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return tail;
+// A log that cannot be read (missing, a link, not a regular file) reads as empty.
+platform::FileTail read_tail_bytes(const std::filesystem::path& file, std::size_t budget) {
+  auto tail = platform::read_file_tail(file, budget);
+  return tail ? std::move(*tail) : platform::FileTail{};
 }
 
 }  // namespace
@@ -56,7 +36,7 @@ Result<std::string> log_for_viewing(const AppContext& app, const std::string& ro
     return Result<std::string>::failure("no log named \"" + role + "\" (node, miner, stratum or pool)");
   auto path = log_path(app, role);
   if (!path) return Result<std::string>::failure(path.error());
-  Tail tail = read_tail_bytes(*path, kLogViewBudget);
+  platform::FileTail tail = read_tail_bytes(*path, kLogViewBudget);
   std::string_view text = tail.bytes;
   // A tail that starts mid-line would show a meaningless fragment (and maybe half a character).
   if (tail.cut) {

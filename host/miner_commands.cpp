@@ -41,8 +41,11 @@ Result<std::string> start_stratum(const AppContext& app, Procs& procs) {
 Result<std::string> start_pool_miner(const AppContext& app, Procs& procs, const std::string& engine,
                                      const std::vector<std::string>& args) {
   if (trim(engine).empty()) return Result<std::string>::failure("choose your mining engine (miner .exe)");
+  auto program = platform::path_from_utf8(engine);
+  // A relative path would run whatever lies at it in the host's working directory.
+  if (!program.is_absolute()) return Result<std::string>::failure("the miner executable path must be absolute");
   if (is_filled(procs.pool_child)) return std::string("running");
-  return launch_into(app, procs.pool_child, {platform::path_from_utf8(engine), args, std::nullopt}, "pool");
+  return launch_into(app, procs.pool_child, {program, args, std::nullopt}, "pool");
 }
 
 std::string stop_miner(Procs& procs) {

@@ -23,6 +23,7 @@ Result<std::string> local_http(const TimeLimits& limits, const std::string& meth
   request.post = is_post(method);
   request.url = url;
   request.limit = request.post ? limits.relay_post : limits.relay_get;
+  request.through_proxy = false;
   if (request.post) {
     request.body = body;
     request.headers.push_back("Content-Type: application/json");

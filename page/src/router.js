@@ -14,7 +14,10 @@ export function setScreens(table) {
 export function tab(name) {
   for (const screen of SCREENS) {
     $(`tab-${screen}`).hidden = screen !== name;
-    $(`nav-${screen}`).classList.toggle('on', screen === name);
+    const entry = $(`nav-${screen}`);
+    entry.classList.toggle('on', screen === name);
+    if (screen === name) entry.setAttribute('aria-current', 'page');
+    else entry.removeAttribute('aria-current');
   }
   // A screen opens at its top, not at the scroll position the last one was left at: whichever
   // ancestor scrolls is brought back.

@@ -5,6 +5,14 @@ import { bjson, exactInt, parseExactJson } from './exact-json.js';
 export const HIST_PAGE = 15;
 /** The largest explorer answer read: far above any real one, small enough to parse at once. */
 export const MAX_ANSWER_BYTES = 4 * 1024 * 1024;
+/** Time limit of one lookup attempt, answer included. */
+export const LOOKUP_TIMEOUT_MS = 10000;
+/** Time limit of one attempt at an address's coins: the longest list the explorer gives. */
+export const COINS_TIMEOUT_MS = 30000;
+/** Time limit of a submit, answer included; it is never repeated, so it waits longest. */
+export const SUBMIT_TIMEOUT_MS = 30000;
+/** What a submit that ran out of time tells: the explorer may have taken it all the same. */
+export const SUBMIT_TIMED_OUT = 'The explorer did not answer in time. The transaction may still have been sent: check the history before you send again.';
 
 let base = typeof PROFILE !== 'undefined' ? PROFILE.explorerApi : '';
 let delayScale = 1;
@@ -43,20 +51,33 @@ async function answerText(res) {
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms * delayScale));
 const addrPath = (address) => '/addresses/' + encodeURIComponent(address);
 
+/**
+ * One request to base+path, cut off with `timedOut` once timeoutMs pass before its answer is read
+ * whole: gives { status, ok, text }.
+ */
+async function request(path, init, timeoutMs, timedOut) {
+  const abort = new AbortController();
+  const timer = setTimeout(() => abort.abort(new Error(timedOut)), timeoutMs);
+  try {
+    const res = await fetch(base + path, { ...init, signal: abort.signal });
+    return { status: res.status, ok: res.ok, text: await answerText(res) };
+  } catch (err) {
+    throw abort.signal.aborted ? abort.signal.reason : err;
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
 /** GET base+path as JSON; each attempt has its own time-out, failures retry after 300, 600 … ms. */
-export async function apiGet(path, timeoutMs = 10000, attempts = 3) {
+export async function apiGet(path, timeoutMs = LOOKUP_TIMEOUT_MS, attempts = 3) {
   let lastError;
   for (let i = 0; i < attempts; i++) {
-    const abort = new AbortController();
-    const timer = setTimeout(() => abort.abort(new Error('timed out')), timeoutMs);
     try {
-      const res = await fetch(base + path, { signal: abort.signal });
+      const res = await request(path, {}, timeoutMs, 'timed out');
       if (!res.ok) throw new Error('HTTP ' + res.status);
-      return parseExactJson(await answerText(res));
+      return parseExactJson(res.text);
     } catch (err) {
       lastError = err;
-    } finally {
-      clearTimeout(timer);
     }
     if (i < attempts - 1) await sleep(300 * (i + 1));
   }
@@ -81,7 +102,7 @@ export async function getBalanceRetry(address) {
 
 /** The address's coins, with amount and block DAA score as BigInt and the script version defaulted to 0. */
 export async function getUtxos(address) {
-  const coins = await apiGet(addrPath(address) + '/utxos', 30000, 2);
+  const coins = await apiGet(addrPath(address) + '/utxos', COINS_TIMEOUT_MS, 2);
   if (!Array.isArray(coins)) throw new Error('Unexpected coins answer');
   return coins.map((c) => {
     const spk = c.utxoEntry.scriptPublicKey;
@@ -95,6 +116,13 @@ export async function getUtxos(address) {
       },
     };
   });
+}
+
+/** The coins of each address (getUtxos), fetched one address after the other, as a map in that order. */
+export async function getCoinsOf(addresses) {
+  const coins = new Map();
+  for (const address of addresses) coins.set(address, await getUtxos(address));
+  return coins;
 }
 
 export async function getDag() {
@@ -132,16 +160,16 @@ export async function getHistory(address, offset) {
   }
 }
 
-/** One POST of a signed body, no retry: gives { status, data }, data {} when the answer is not JSON. */
-export async function submitTx(body) {
-  const res = await fetch(base + '/transactions', {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: bjson(body),
-  });
+/**
+ * One POST of a signed body, no retry: gives { status, data }, data {} when the answer is not
+ * JSON. Fails with SUBMIT_TIMED_OUT once timeoutMs pass.
+ */
+export async function submitTx(body, timeoutMs = SUBMIT_TIMEOUT_MS) {
+  const init = { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: bjson(body) };
+  const res = await request('/transactions', init, timeoutMs, SUBMIT_TIMED_OUT);
   let data;
   try {
-    data = parseExactJson(await answerText(res));
+    data = parseExactJson(res.text);
   } catch {
     data = {};
   }

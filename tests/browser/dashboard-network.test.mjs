@@ -95,9 +95,9 @@ test('browser mode: the host-only cards and the network screen say what runs wit
   assert.deepEqual(atLoad, ['Not running', 'Off. Choose a node type below to start contributing.', '-', '-', '-', '-', 'checking…']);
   const nodeType = await page.$eval('#nn-start', (b) => {
     const card = b.closest('.card');
-    return [card.classList.contains('dimmed'), getComputedStyle(card).opacity];
+    return [card.querySelector('.only-note') !== null, b.getAttribute('aria-disabled')];
   });
-  assert.deepEqual(nodeType, [true, '0.5']);
+  assert.deepEqual(nodeType, [true, 'true']);
 
   // The segments still switch the descriptions, with no disk reading.
   await page.click('#nn-seg-archival');
@@ -106,9 +106,9 @@ test('browser mode: the host-only cards and the network screen say what runs wit
   await page.click('#nn-seg-pruned');
   assert.deepEqual(await shown(), [true, false]);
 
-  await page.click('#nn-stop');
+  await page.press('#nn-stop', 'Enter'); // marked disabled, still focusable
   assert.equal(await page.$eval('#toast', (el) => el.className), 'toast', 'Stop does nothing');
-  await page.click('#nn-start');
+  await page.press('#nn-start', 'Enter');
   assert.deepEqual(await page.$eval('#toast', (el) => [el.className, el.textContent]), ['toast show err', 'Running a node needs the desktop app.']);
   await page.click('#nav-network');
   assert.deepEqual(await texts(page, figures), atLoad, 'the figures keep their load-time texts');

@@ -55,6 +55,7 @@ const shown = (page) =>
   page.evaluate((screens) => ({
     sections: screens.filter((s) => document.getElementById(`tab-${s}`).checkVisibility()),
     selected: screens.filter((s) => document.getElementById(`nav-${s}`).classList.contains('on')),
+    current: screens.filter((s) => document.getElementById(`nav-${s}`).getAttribute('aria-current') === 'page'),
   }), SCREENS);
 
 const toastState = (page) => page.$eval('#toast', (el) => ({ cls: el.className, text: el.textContent }));
@@ -64,7 +65,7 @@ test('the address fragment picks the first screen only when it is exactly a scre
   const { page } = await openPage(t);
   for (const [hash, screen] of cases) {
     await visit(page, hash);
-    assert.deepEqual(await shown(page), { sections: [screen], selected: [screen] }, `fragment "${hash}"`);
+    assert.deepEqual(await shown(page), { sections: [screen], selected: [screen], current: [screen] }, `fragment "${hash}"`);
   }
 });
 
@@ -72,7 +73,7 @@ test('navigation shows exactly one screen and marks its entry', async (t) => {
   const { page, seen } = await openPage(t);
   for (const screen of [...SCREENS, 'dash', 'dash']) {
     await page.click(`#nav-${screen}`);
-    assert.deepEqual(await shown(page), { sections: [screen], selected: [screen] });
+    assert.deepEqual(await shown(page), { sections: [screen], selected: [screen], current: [screen] });
   }
   assert.equal(await page.evaluate(() => location.hash), '', 'switching screens leaves the fragment alone');
   assert.deepEqual(seen.errors, []);
@@ -97,7 +98,7 @@ test('each screen opens at its top, whatever the scroll position the last one wa
   }
 });
 
-test('browser mode: mode line, dimmed desktop-only cards, no bridge use, no outside request, clean policy', async (t) => {
+test('browser mode: mode line, desktop-only cards marked, no bridge use, no outside request, clean policy', async (t) => {
   const { page, seen } = await openPage(t);
   for (const screen of SCREENS) await page.click(`#nav-${screen}`);
   await page.click('#nav-dash');
@@ -106,7 +107,13 @@ test('browser mode: mode line, dimmed desktop-only cards, no bridge use, no outs
     version: document.getElementById('app-ver').textContent,
     sync: document.getElementById('d-sync').textContent,
     syncDot: document.getElementById('d-sync-dot').className,
-    desktopOnly: [...document.querySelectorAll('.desktop-only')].map((el) => [el.className, getComputedStyle(el).opacity]),
+    desktopOnly: [...document.querySelectorAll('.desktop-only')].map((card) => ({
+      title: card.querySelector('.k').textContent,
+      note: card.querySelector('.k + .only-note')?.textContent,
+      opacity: getComputedStyle(card).opacity,
+      fieldsOff: [...card.querySelectorAll('input, select')].every((f) => f.disabled),
+      buttonsOff: [...card.querySelectorAll('button[id]')].filter((b) => b.getAttribute('aria-disabled') === 'true').map((b) => b.id),
+    })),
     links: [...document.querySelectorAll('footer a')].map((a) => [a.textContent, a.target, a.protocol]),
     csp: window.__csp,
     hostReads: window.__hostReads(),
@@ -114,8 +121,15 @@ test('browser mode: mode line, dimmed desktop-only cards, no bridge use, no outs
   assert.equal(view.mode, 'Browser · wallet only');
   assert.equal(view.version, '2.3.0');
   assert.deepEqual([view.sync, view.syncDot], ['Light mode', 'dot g']);
-  assert.equal(view.desktopOnly.length, 4);
-  for (const [cls, opacity] of view.desktopOnly) assert.deepEqual([cls.includes('dimmed'), opacity], [true, '0.5'], cls);
+  // Each says why it cannot act; its fields are off, its start and stop buttons marked off (they still
+  // answer why); the endpoint copy and the node type segments still work; nothing is dimmed.
+  const note = 'Desktop app only: in a browser this card cannot start or stop anything.';
+  assert.deepEqual(view.desktopOnly, [
+    { title: 'Solo · GPU / CPU', note, opacity: '1', fieldsOff: true, buttonsOff: ['m-gpu-start', 'm-gpu-stop'] },
+    { title: 'Solo · ASIC (built-in stratum)', note, opacity: '1', fieldsOff: true, buttonsOff: ['m-asic-start', 'm-asic-stop'] },
+    { title: 'GPU engine (optional)', note, opacity: '1', fieldsOff: true, buttonsOff: ['p-start', 'p-stop'] },
+    { title: 'Node type', note, opacity: '1', fieldsOff: true, buttonsOff: ['nn-start', 'nn-stop'] },
+  ]);
   assert.deepEqual(view.links.map(([text, target]) => [text, target]), [['Website', '_blank'], ['Explorer', '_blank'], ['Web wallet', '_blank']]);
   for (const [text, , protocol] of view.links) assert.match(protocol, /^https?:$/, `${text} link`);
   assert.deepEqual(view.csp, []);

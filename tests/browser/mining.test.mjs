@@ -70,8 +70,8 @@ test('"Show ASIC settings" checks, stores and shows the settings without the hos
 
 test('start buttons name the desktop app; stop buttons do nothing', async (t) => {
   const page = await openMining(t);
-  const dimmed = await page.$$eval('#tab-mining .desktop-only', (cards) => cards.map((c) => c.classList.contains('dimmed')));
-  assert.deepEqual(dimmed, [true, true, true]);
+  const noted = await page.$$eval('#tab-mining .desktop-only', (cards) => cards.map((c) => c.querySelector('.only-note') !== null));
+  assert.deepEqual(noted, [true, true, true]);
   const starts = [
     ['solo', 'm-gpu-start', 'Solo mining needs the desktop app.'],
     ['solo', 'm-asic-start', 'The ASIC stratum server needs the desktop app.'],
@@ -79,7 +79,7 @@ test('start buttons name the desktop app; stop buttons do nothing', async (t) =>
   ];
   for (const [view, id, message] of starts) {
     await page.click(`#mode-${view}`);
-    await page.click(`#${id}`);
+    await page.press(`#${id}`, 'Enter'); // marked disabled, yet a keyboard user still learns why
     assert.deepEqual(await toastOf(page), { cls: 'toast show err', text: message }, id);
     assert.equal(await page.isVisible('#tab-mining'), true, 'no wallet screen: the desktop check comes first');
   }
@@ -87,7 +87,7 @@ test('start buttons name the desktop app; stop buttons do nothing', async (t) =>
   const fresh = await openMining(t);
   for (const [view, id] of [['solo', 'm-gpu-stop'], ['solo', 'm-asic-stop'], ['pool', 'p-stop']]) {
     await fresh.click(`#mode-${view}`);
-    await fresh.click(`#${id}`);
+    await fresh.press(`#${id}`, 'Enter');
   }
   await fresh.waitForTimeout(200);
   assert.deepEqual(await toastOf(fresh), { cls: 'toast', text: '' });

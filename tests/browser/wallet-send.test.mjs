@@ -12,6 +12,11 @@ import * as w from '../../page/wallet/wallet.js';
 
 const PHRASE = w.makeMnemonic();
 const [MAIN, , SECOND] = w.deriveRange(PHRASE, 0, 0, 3);
+// Funds on both schemes make the legacy index-0 address the main one, while the first standard
+// address (the first scanned key) holds coins of its own.
+const LEGACY_PHRASE = w.makeMnemonic();
+const [LEGACY_MAIN, LEGACY_FUNDED] = w.deriveRangeLegacy(LEGACY_PHRASE, 0, 0, 2);
+const [LEGACY_PHRASE_FIRST] = w.deriveRange(LEGACY_PHRASE, 0, 0, 1);
 const keyAccount = (byte) => {
   const hex = byte.repeat(32);
   return { hex, priv: w.unhex(hex), addr: w.addrFromPriv(w.unhex(hex)) };
@@ -31,6 +36,8 @@ before(async () => {
     funds: [
       { phrase: PHRASE, path: 'standard', chain: 0, index: 0, coins: [{ amount: 60000000 }] },
       { phrase: PHRASE, path: 'standard', chain: 0, index: 2, coins: [{ amount: 50000000 }] },
+      { phrase: LEGACY_PHRASE, path: 'standard', chain: 0, index: 0, coins: [{ amount: 40000000 }] },
+      { phrase: LEGACY_PHRASE, path: 'legacy', chain: 0, index: 1, coins: [{ amount: 60000000 }] },
       { address: MAX.addr, coins: [{ amount: 20050 }] },
       { address: STALE.addr, coins: [{ amount: 100000000 }] },
       { address: MANY.addr, coins: [{ amount: 10000, count: 800 }] },
@@ -98,6 +105,17 @@ test('send: refused input costs no request; an exact amount reaches the ledger, 
   assert.deepEqual(newest.slice(2), ['Sent', '−1.00020002 TVO', 'txamt out']);
 });
 
+test('the change of a wallet whose main address is a legacy one goes to that address', async (t) => {
+  const page = await open(t);
+  assert.deepEqual(await importText(page, LEGACY_PHRASE), ['Imported. Found funds on 2 address(es).', 'ok']);
+  assert.equal(await text(page, 'w-addr'), LEGACY_MAIN.addr);
+  const [sent, kind] = await send(page, payee(6), '0.5'); // spends the legacy coin of 0.6 TVO alone
+  assert.equal(kind, 'ok', sent);
+  assert.equal(await w.getBalance(LEGACY_MAIN.addr), 10000000n - w.FEE_DRIB);
+  assert.equal(await w.getBalance(LEGACY_FUNDED.addr), 0n);
+  assert.equal(await w.getBalance(LEGACY_PHRASE_FIRST.addr), 40000000n);
+});
+
 test('rejected sends show the explorer reason, or its whole answer when it names none', async (t) => {
   const page = await open(t);
   await importText(page, STALE.hex);
@@ -122,6 +140,7 @@ test('send max writes the exact amount as plain text and empties the address', a
   const page = await open(t);
   await importText(page, MAX.hex);
   await page.click('#w-max');
+  await page.waitForFunction(() => document.getElementById('w-amt').value !== ''); // after the coins are read
   assert.equal(await page.inputValue('#w-amt'), '0.0000005'); // not 5e-7
   await page.fill('#w-to', payee(4));
   const [sent, kind] = await toastOf(page, () => page.click('#w-send-btn'), 60000);

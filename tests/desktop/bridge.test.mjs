@@ -23,12 +23,12 @@ describe('desktop command bridge', { skip }, () => {
   });
 
   test('the bridge is there before the page scripts run', async () => {
-    // The page dims its host-only cards when it starts without the bridge.
+    // The page marks its host-only cards "Desktop app only" when it starts without the bridge.
     const cards = await session.execute(
-      "return [document.querySelectorAll('.desktop-only').length, document.querySelectorAll('.dimmed').length]",
+      "return [document.querySelectorAll('.desktop-only').length, document.querySelectorAll('.only-note').length]",
     );
     assert.ok(cards[0] > 0, 'the page has host-only cards');
-    assert.equal(cards[1], 0, 'none is dimmed');
+    assert.equal(cards[1], 0, 'none is marked');
   });
 
   test('a command called from the page answers its value', async () => {

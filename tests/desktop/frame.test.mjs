@@ -25,8 +25,8 @@ test('desktop mode: full mode line, live desktop-only cards, and footer links le
   const text = (id) => session.execute(`return document.getElementById(arguments[0])?.textContent ?? null`, [id]);
   assert.equal(await waitFor(() => text('d-mode').then((m) => m !== '-' && m), 10000, 'the run-mode line'), 'Desktop · full node capable');
   assert.equal(await text('app-ver'), '2.3.0');
-  const dimmed = await session.execute(`return document.querySelectorAll('.desktop-only.dimmed').length`);
-  assert.equal(dimmed, 0, 'desktop-only cards stay fully visible in the window');
+  const marked = await session.execute(`return document.querySelectorAll('.only-note, [aria-disabled=true]').length`);
+  assert.equal(marked, 0, 'desktop-only cards carry no browser-mode note and no button is marked off in the window');
 
   try {
     const shot = await fetch(`${driver.url}/session/${session.id}/screenshot`, { signal: AbortSignal.timeout(20000) });

@@ -152,8 +152,9 @@ test('mining in the window with the stand-ins', { skip, timeout: 240000 }, async
       rmSync(argsFile, { force: true });
       await page.setValue('p-engine', engine);
       await page.clickFor('p-start', 'Engine started.');
-      await waitFor(() => existsSync(argsFile), 5000, `${engine}'s argument record`);
-      assert.deepEqual(JSON.parse(readFileSync(argsFile, 'utf8')), args, engine);
+      // The engine may still be writing it: wait for the whole record.
+      const record = () => existsSync(argsFile) && /\n$/.test(readFileSync(argsFile, 'utf8')) && readFileSync(argsFile, 'utf8');
+      assert.deepEqual(JSON.parse(await waitFor(record, 5000, `${engine}'s argument record`)), args, engine);
       await page.clickFor('p-stop', 'Engine stopped.');
       await waitFor(() => page.children('talvo-poolminer').length === 0, 5000, 'the engine to end');
     }

@@ -25,10 +25,11 @@ describe('desktop window and page origin', { skip }, () => {
     home?.remove();
   });
 
-  test('page files come from the asset table with fitting content types', async () => {
+  test('page files come from the asset table with fitting content types and the page policy', async () => {
     const answers = await session.executeAsync(
       `const done = arguments[arguments.length - 1];
-       Promise.all(arguments[0].map((path) => fetch(path).then((r) => [r.status, r.headers.get('content-type')])))
+       Promise.all(arguments[0].map((path) => fetch(path).then((r) =>
+         [r.status, r.headers.get('content-type'), r.headers.get('content-security-policy')])))
          .then(done, (e) => done(String(e)));`,
       [['/index.html', '/app.js', '/wallet.js', '/crypto-bundle.mjs', '/logo.svg', '/missing.js', '/']],
     );
@@ -39,6 +40,13 @@ describe('desktop window and page origin', { skip }, () => {
         [200, 'image/svg+xml'], [404, null], [404, null],
       ],
     );
+    // The meta tag covers index.html alone; the header also covers the signing worker (wallet.js) and
+    // any page file opened as a document.
+    const meta = await session.execute(
+      `return document.querySelector('meta[http-equiv="Content-Security-Policy"]').content`,
+    );
+    assert.match(meta, /^default-src 'self'; script-src 'self';/);
+    assert.deepEqual(answers.map(([, , policy]) => policy), answers.map(() => meta));
   });
 
   test('the origin is secure: WebCrypto works and modules import', async () => {
@@ -74,10 +82,10 @@ describe('desktop window and page origin', { skip }, () => {
       const other = `http://127.0.0.1:${server.address().port}/frame`;
       assert.deepEqual(await frameIn(other), ['about:blank', 'frame-src']);
       assert.deepEqual(await frameIn(START_PAGE), ['about:blank', 'frame-src']);
-      // A page file shown as a document has no policy of its own: the host refuses the frame.
+      // A page file shown as a document keeps the page's policy through the header.
       await session.navigate('talvo-app://app/wallet.js');
-      assert.deepEqual(await frameIn(START_PAGE), ['about:blank', null]);
-      assert.deepEqual(await frameIn(other), ['about:blank', null]);
+      assert.deepEqual(await frameIn(START_PAGE), ['about:blank', 'frame-src']);
+      assert.deepEqual(await frameIn(other), ['about:blank', 'frame-src']);
       assert.equal(hits, 0);
     } finally {
       server.close();

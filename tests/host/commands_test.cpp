@@ -159,10 +159,16 @@ TEST_F(Commands, PoolEngineRunsAsGivenWithWholeArguments) {
   tool("engine");
   auto engine = (dir.path / "bin" / "engine").string();
   EXPECT_EQ(start_pool_miner(app, procs, "   ", {}).error(), "choose your mining engine (miner .exe)");
-  EXPECT_EQ(start_pool_miner(app, procs, " " + engine, {}).error(), "No such file or directory (os error 2)");
+  // The path is used untrimmed.
+  EXPECT_EQ(start_pool_miner(app, procs, engine + " ", {}).error(), "No such file or directory (os error 2)");
+  // A relative path would run whatever lies there in the host's working directory.
+  const std::string relative_message = "the miner executable path must be absolute";
+  for (const std::string& relative : {std::string("engine"), " " + engine, std::string("bin/engine")})
+    EXPECT_EQ(start_pool_miner(app, procs, relative, {}).error(), relative_message) << relative;
   ASSERT_EQ(*start_pool_miner(app, procs, engine, {"--pool", "stratum+tcp://a:1", "--user", "my rig"}), "started");
   ASSERT_TRUE(logged("pool", "[my rig]"));
   EXPECT_EQ(log("pool"), "[--pool]\n[stratum+tcp://a:1]\n[--user]\n[my rig]\n");
+  EXPECT_EQ(start_pool_miner(app, procs, "engine", {}).error(), relative_message) << "checked before the running one";
   EXPECT_EQ(stop_pool_miner(procs), "stopped");
   EXPECT_EQ(stop_pool_miner(procs), "stopped");
 }

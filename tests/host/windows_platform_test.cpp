@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "miner_commands.h"
 #include "platform/paths.h"
 #include "platform/windows/windows_rules.h"
 #include "probes.h"
@@ -130,6 +131,21 @@ TEST_F(Launching, AMissingProgramGivesTheSystemTextWithCodeTwoAndTheLogExplainsI
 
   app.data_dir.reset();
   EXPECT_EQ(launch(tool({"exit", "0"})).error(), "unknown path");
+}
+
+// cmd.exe would read the engine's command line again by rules no quoting protects against.
+TEST_F(Launching, ThePoolEngineIsAnAbsolutePathAndNoBatchFile) {
+  const std::string refused_batch = "the miner executable cannot be a .bat or .cmd file: choose the program itself";
+  for (std::string name : {"engine.bat", "engine.Cmd"}) {
+    test::write_file(dir.path / name, "@echo ran\r\n");
+    auto engine = (dir.path / name).string();
+    EXPECT_EQ(start_pool_miner(app, guard.procs, engine, {"a&b"}).error(), refused_batch) << name;
+    EXPECT_EQ(start_pool_miner(app, guard.procs, engine + ". ", {}).error(), refused_batch) << name;
+  }
+  for (std::string relative : {"host_child_tool.exe", "\\host_child_tool.exe", "C:host_child_tool.exe"})
+    EXPECT_EQ(start_pool_miner(app, guard.procs, relative, {}).error(), "the miner executable path must be absolute")
+        << relative;
+  EXPECT_FALSE(is_filled(slot));
 }
 
 TEST_F(Launching, AChildThatExitedIsNoticedOnce) {

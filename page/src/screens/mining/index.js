@@ -64,6 +64,7 @@ export function setMineMode(mode) {
   for (const m of ['solo', 'pool']) {
     $(`m-${m}`).hidden = m !== mode;
     $(`mode-${m}`).classList.toggle('on', m === mode);
+    $(`mode-${m}`).setAttribute('aria-pressed', String(m === mode));
   }
   if (mode === 'solo') chart?.draw(); // a hidden canvas has no size to draw at
 }

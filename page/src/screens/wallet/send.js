@@ -3,7 +3,9 @@
 import { ACCT } from '../../state/account.js';
 import { $, toast } from '../../lib/dom.js';
 import { plainTvo, short, tvoToDrib } from '../../lib/format.js';
-import { FEE_DRIB, buildSendTxOffThread, decodeAddress, getDag, getUtxos, submitTx } from '../../../wallet/wallet.js';
+import {
+  FEE_DRIB, buildSendTxOffThread, decodeAddress, getCoinsOf, getDag, prepareSigningWorker, splitCoins, submitTx,
+} from '../../../wallet/wallet.js';
 import { refreshHistory } from './history.js';
 import { refreshBalance } from '../../state/scan.js';
 
@@ -19,11 +21,11 @@ const isAddress = (text) => {
   }
 };
 
-/** Coins of the funded addresses (or the first one), fetched one address after the other. */
+/** The current DAA score and the coins of the funded addresses (or the first one). */
 async function coinsToSpend(acct) {
-  const coins = new Map();
-  for (const entry of acct.funded.length ? acct.funded : acct.keys.slice(0, 1)) coins.set(entry.addr, await getUtxos(entry.addr));
-  return coins;
+  const { daa } = await getDag();
+  const coins = await getCoinsOf((acct.funded.length ? acct.funded : acct.keys.slice(0, 1)).map((entry) => entry.addr));
+  return { daa, coins };
 }
 
 export async function sendTx() {
@@ -38,9 +40,9 @@ export async function sendTx() {
   const button = $('w-send-btn');
   button.disabled = true;
   button.textContent = 'Sending…';
+  prepareSigningWorker(); // starts while the coins are fetched
   try {
-    const { daa } = await getDag();
-    const coins = await coinsToSpend(acct);
+    const { daa, coins } = await coinsToSpend(acct);
     const { body } = await buildSendTxOffThread(acct.keyByAddr, acct.primaryAddr, to, drib, FEE_DRIB, coins, daa);
     const { status, data } = await submitTx(body);
     if (status >= 200 && status < 300 && data.transactionId) {
@@ -63,10 +65,19 @@ export async function sendTx() {
   }
 }
 
-/** Fills in everything but the fee, as exact plain decimal text. */
-export function sendMax() {
-  if (!ACCT || ACCT.total <= FEE_DRIB) return toast('Not enough balance to send.', 'err');
-  $('w-amt').value = plainTvo(ACCT.total - FEE_DRIB);
+/** Fills in everything spendable now but the fee, as exact plain decimal text. */
+export async function sendMax() {
+  const acct = ACCT;
+  if (!acct || acct.total <= FEE_DRIB) return toast('Not enough balance to send.', 'err');
+  try {
+    const { daa, coins } = await coinsToSpend(acct);
+    const { spendableDrib, maturingDrib } = splitCoins(coins, daa);
+    if (spendableDrib > FEE_DRIB) $('w-amt').value = plainTvo(spendableDrib - FEE_DRIB);
+    else if (maturingDrib > 0n) toast('Not enough spendable balance yet: your newest coins are still maturing. Try again shortly.', 'err');
+    else toast('Not enough balance to send.', 'err');
+  } catch (err) {
+    toast(`Error: ${err?.message ?? err}`, 'err');
+  }
 }
 
 export function bindSend() {
