@@ -2,7 +2,7 @@
 // and the frame gaps while the chart is redrawn on every animation frame (far more often than the
 // polls redraw it), beside the same seconds with no drawing.
 // Run under a display: xvfb-run -a node bench/host/chart.mjs [seconds]
-import { readFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { missingPrerequisite, newSession, startDriver, tempHome } from '../../tests/lib/webdriver.mjs';
 import { PAINTING_ENV, SAMPLE_LOOP, summary } from '../lib/page-timing.mjs';
 
@@ -19,6 +19,7 @@ if (reason) {
 // The page's own chart module, made a plain script: it imports nothing.
 const chartSource = readFileSync(new URL('../../page/src/lib/chart.js', import.meta.url), 'utf8').replace(/^export /gm, '');
 
+mkdirSync(new URL('../../tests/out/', import.meta.url), { recursive: true });
 const home = tempHome();
 const driver = await startDriver({ ...home.env, ...PAINTING_ENV });
 let session;
@@ -52,6 +53,8 @@ try {
   );
   const idle = await measure(false);
   const redrawing = await measure(true);
+  await session.execute("document.querySelector('#m-chart + canvas').scrollIntoView({ block: 'center' })");
+  writeFileSync(new URL('../../tests/out/chart-30-minutes.png', import.meta.url), await session.screenshot());
   const label = await session.execute('return window.__chart.stats() && document.querySelector("#m-chart + canvas").getAttribute("aria-label")');
   console.log(JSON.stringify({
     samples: SAMPLES,

@@ -108,7 +108,7 @@ test('mining in the window with the stand-ins', { skip, timeout: 240000 }, async
     assert.equal(await page.hidden('m-gpu-log'), true, 'a stop the user asked for is no failure');
   });
 
-  await t.test('stratum start shows the endpoint on each LAN address, or why rigs cannot reach it, and counts the rigs', async () => {
+  await t.test('stratum start shows the endpoint on each LAN address, or why rigs cannot reach it, and counts the rigs', async (tt) => {
     const lan = (await session.invoke('lan_ip', {})).value;
     const addresses = (await session.invoke('lan_addresses', {})).value;
     await page.clickFor('m-asic-start', 'ASIC stratum running. Point your rigs at it once synced.');
@@ -130,6 +130,8 @@ test('mining in the window with the stand-ins', { skip, timeout: 240000 }, async
       });
     }
     await waitFor(async () => (await page.text('m-workers')) === '2', POLL_WAIT, 'two rigs');
+    await session.execute("document.getElementById('m-stratum-box').scrollIntoView({ block: 'center' })");
+    await screenshot(session, tt, 'mining-asic.png');
     await page.clickFor('m-asic-stop', 'Stratum stopped.');
     assert.equal(await page.hidden('m-stratum-box'), true);
   });

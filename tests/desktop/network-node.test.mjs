@@ -97,8 +97,9 @@ describe('network node screen with the stand-in node', { skip }, () => {
     await w.waitText('nn-peers', '5');
     const chart = await w.session.execute("return document.getElementById('nn-peer-chart').getAttribute('aria-label')");
     assert.match(chart, /^Peers, last 30 min: now 5, peak 5$/);
-    // A minute of samples already fills the chart's width: its time axis starts at the first sample.
-    assert.ok((await chartLineReach(w.session, 'nn-peer-chart')) > 0.5, 'the peers line spans the chart');
+    // The next peer count (15 s on) already spreads the line over most of the chart: its time axis
+    // starts at the first sample rather than 30 minutes back.
+    await waitFor(async () => (await chartLineReach(w.session, 'nn-peer-chart')) > 0.5, 20000, 'the peers line to span the chart');
 
     // The uptime of the last tick (at most one period old) in the uptime text.
     const uptime = await w.text('nn-uptime');

@@ -84,6 +84,7 @@ export function timeChart(canvas, { spanMs, format = String, label = 'Value', wh
 
     g.font = FONT;
     g.fillStyle = LABEL;
+    g.textAlign = 'left'; // the context keeps the last draw's settings
     g.textBaseline = 'top';
     if (!s) {
       g.fillText(`No samples yet · last ${span}`, 0, 2);
