@@ -19,5 +19,8 @@ export function tab(name) {
     if (screen === name) entry.setAttribute('aria-current', 'page');
     else entry.removeAttribute('aria-current');
   }
+  // A screen opens at its top, not at the scroll position the last one was left at: whichever
+  // ancestor scrolls is brought back.
+  for (let el = $(`tab-${name}`).parentElement; el; el = el.parentElement) el.scrollTop = 0;
   screens[name].show();
 }

@@ -36,6 +36,7 @@ test('switched on with an open wallet, the worker answers tasks and shows the co
   await page.click('#earn-toggle');
   await waitText(page, 'earn-worker', 'Connected');
   assert.equal(await page.evaluate(() => localStorage.getItem('talvo_earn')), '1');
+  assert.equal(await page.isVisible('#earn-hint'), false, 'no warning about what it needs while it contributes');
 
   const ours = (state) => state.results.filter((r) => r.worker === ADDR);
   const { results } = await waitFor(async () => {
@@ -66,6 +67,7 @@ test('switched on with an open wallet, the worker answers tasks and shows the co
   await waitFor(async () => (await coordinator.state()).workers.some((w) => w.id === ADDR), 10000, 're-registration');
   await page.click('#earn-toggle');
   assert.deepEqual(await texts(page, ['earn-state']), { 'earn-state': 'Off.' });
+  assert.equal(await page.isVisible('#earn-hint'), true);
   await waitText(page, 'earn-worker', 'Not connected');
   assert.equal(await page.evaluate(() => localStorage.getItem('talvo_earn')), '0');
   assert.deepEqual(errors, []);

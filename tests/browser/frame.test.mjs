@@ -78,6 +78,25 @@ test('navigation shows exactly one screen and marks its entry', async (t) => {
   assert.deepEqual(seen.errors, []);
 });
 
+test('each screen opens at its top, whatever the scroll position the last one was left at', async (t) => {
+  const { page } = await openPage(t);
+  await page.setViewportSize({ width: 1000, height: 560 });
+  // The screens' scrolling ancestor: scrolled to its end, or read.
+  const scroller = (toEnd) => page.evaluate((end) => {
+    let el = document.getElementById('tab-mining').parentElement;
+    while (!['auto', 'scroll'].includes(getComputedStyle(el).overflowY)) el = el.parentElement;
+    if (end) el.scrollTop = el.scrollHeight;
+    return el.scrollTop;
+  }, toEnd);
+  await page.click('#nav-mining');
+  await page.click('#mode-pool');
+  for (const screen of ['network', 'mining', 'earn', 'dash', 'wallet', 'mining']) {
+    assert.ok((await scroller(true)) > 0, `the screen before ${screen} scrolls`);
+    await page.click(`#nav-${screen}`);
+    assert.equal(await scroller(false), 0, screen);
+  }
+});
+
 test('browser mode: mode line, desktop-only cards marked, no bridge use, no outside request, clean policy', async (t) => {
   const { page, seen } = await openPage(t);
   for (const screen of SCREENS) await page.click(`#nav-${screen}`);

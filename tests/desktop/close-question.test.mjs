@@ -21,9 +21,14 @@ function pressClose(pid) {
   assert.equal(run.status, 0, `close request: ${run.stderr}`);
 }
 
-/** Makes the page answer the quit question with `answer`, a script expression; records each question's roles. */
-const defineAnswer = (session, answer) =>
-  session.execute(`window.__asked = []; globalThis.__talvoAskQuit = (roles) => { window.__asked.push(roles); return ${answer}; }; return 1`);
+/**
+ * Makes the page answer the quit question with `answer`, a script expression; records each question's
+ * roles. Waits for the page to have started first, or its own question would replace this one.
+ */
+async function defineAnswer(session, answer) {
+  await waitFor(() => session.execute("return document.getElementById('app-ver').textContent"), 10000, 'the page to start');
+  await session.execute(`window.__asked = []; globalThis.__talvoAskQuit = (roles) => { window.__asked.push(roles); return ${answer}; }; return 1`);
+}
 const asked = (session) => session.execute('return window.__asked');
 
 describe('asking before the window closes', { skip }, () => {
@@ -96,6 +101,7 @@ describe('asking before the window closes', { skip }, () => {
 
   test('a page without the question closes at once', async () => {
     const { session, node } = await windowWithNode();
+    await waitFor(() => session.execute("return document.getElementById('app-ver').textContent"), 10000, 'the page to start');
     await session.execute('delete globalThis.__talvoAskQuit; return 1');
     pressClose(session.hostPid);
     await waitFor(() => !isAlive(node.pid), 3000, 'the node to end');

@@ -1,11 +1,12 @@
 // The mining screen in the real window with the devnet stand-ins: solo, stratum and pool engine starts,
 // the dashboard's mining card, the stored pool settings across a restart, and a failed engine's log.
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { addrFromPriv, unhex } from '../../page/wallet/wallet.js';
-import { BUILD_DIR, childProcesses, isAlive, missingPrerequisite, newSession, waitFor } from '../lib/webdriver.mjs';
+import { OUT_DIR } from '../lib/browser.mjs';
+import { BUILD_DIR, chartLineReach, childProcesses, isAlive, missingPrerequisite, newSession, waitFor } from '../lib/webdriver.mjs';
 import { openWindow, pageStarted } from '../lib/window-suite.mjs';
 
 const ENGINE = join(BUILD_DIR, 'app', 'bin', 'talvo-poolminer');
@@ -15,6 +16,17 @@ const POLL_WAIT = 15000; // the mining status poll ticks every 4 s
 /** Where the stand-in engine records the arguments it was given. */
 const argsFileIn = (home) => join(home.root, 'engine-args.json');
 const skip = missingPrerequisite() || (!existsSync(ENGINE) && `no stand-in pool engine at ${ENGINE}`);
+
+/** A picture of the window for reviewers, not a check. */
+async function screenshot(session, t, name) {
+  try {
+    const png = await session.screenshot();
+    mkdirSync(OUT_DIR, { recursive: true });
+    writeFileSync(join(OUT_DIR, name), png);
+  } catch (e) {
+    t.diagnostic(`no screenshot: ${e.message}`);
+  }
+}
 
 function helpers(session) {
   const js = (script, args) => session.execute(script, args);
@@ -46,6 +58,7 @@ function helpers(session) {
 test('mining in the window with the stand-ins', { skip, timeout: 240000 }, async (t) => {
   const w = await openWindow({
     env: (home) => ({
+      WEBKIT_DISABLE_DMABUF_RENDERER: '1', // the shared-memory renderer paints under Xvfb: real pixels for the chart checks
       TALVOD_STEP_MS: '40',
       TALVOMINER_STEP_MS: '300',
       TALVO_STRATUM_STEP_MS: '300',
@@ -76,24 +89,46 @@ test('mining in the window with the stand-ins', { skip, timeout: 240000 }, async
     assert.deepEqual(miner.args.slice(1), ['--rpcserver=127.0.0.1:22110', `--miningaddr=${ADDRESS}`]);
     assert.equal((await session.invoke('node_status', {})).value.mode, 'local');
     await waitFor(async () => (await page.text('m-sync')) === 'Synced', POLL_WAIT, 'the node card to read Synced');
+    await waitFor(async () => (await page.text('d-sync-detail')) === 'A full node runs on this machine for mining.', POLL_WAIT,
+      'the dashboard to say which node runs');
     await waitFor(async () => / GH\/s$/.test(await page.text('m-hashrate')), POLL_WAIT, 'a hash rate');
     const label = await session.execute(`return document.getElementById('m-chart').getAttribute('aria-label')`);
     assert.match(label, /^Hashrate, last 30 min: now \d+\.\d+ GH\/s, peak \d+\.\d+ GH\/s$/);
+    await waitFor(async () => (await chartLineReach(session, 'm-chart')) > 0.5, 2 * POLL_WAIT, 'the hash rate line to span the chart');
     const card = await session.execute(`const t = (id) => document.getElementById(id).textContent;
-      return [t('d-mining'), t('d-mine-detail') === t('m-hashrate'), document.getElementById('d-mine-dot').className]`);
-    assert.deepEqual(card, ['Active', true, 'dot g'], 'one tick writes the dashboard card and the figures');
+      return [t('d-mining'), t('d-mine-detail'), document.getElementById('d-mine-dot').className, t('m-workers')]`);
+    assert.match(card[1], /^Solo miner \d+\.\d+ GH\/s$/);
+    assert.deepEqual([card[0], card[2], card[3]], ['Active', 'dot g', '-'], 'Workers counts the bridge\'s rigs: none apply to solo');
     await page.clickFor('m-gpu-stop', 'Miner stopped.');
     await waitFor(async () => (await page.text('d-mining')) === 'Off', POLL_WAIT, 'the mining card to read Off');
     assert.equal(await page.text('d-mine-detail'), 'Solo or pool. kHeavyHash.');
     assert.equal(await page.hidden('m-gpu-log'), true, 'a stop the user asked for is no failure');
   });
 
-  await t.test('stratum start shows the endpoint on the LAN address and counts the rigs', async () => {
+  await t.test('stratum start shows the endpoint on each LAN address, or why rigs cannot reach it, and counts the rigs', async (tt) => {
     const lan = (await session.invoke('lan_ip', {})).value;
+    const addresses = (await session.invoke('lan_addresses', {})).value;
     await page.clickFor('m-asic-start', 'ASIC stratum running. Point your rigs at it once synced.');
-    assert.equal(await page.text('m-stratum-url'), `stratum+tcp://${lan}:5555`);
     assert.equal(await page.hidden('m-stratum-box'), false);
+    const shown = {
+      url: await page.text('m-stratum-url'), reach: !(await page.hidden('m-stratum-reach')),
+      others: (await page.hidden('m-stratum-others')) ? null : await page.text('m-stratum-others'),
+      noLan: !(await page.hidden('m-stratum-nolan')),
+    };
+    const endpoint = (address) => `stratum+tcp://${address}:5555`;
+    if (addresses.length === 0) {
+      // A machine without a network (the tests' own namespace): no loopback endpoint for rigs.
+      assert.deepEqual(shown, { url: '', reach: false, others: null, noLan: true });
+    } else {
+      const first = addresses.includes(lan) ? lan : addresses[0];
+      assert.deepEqual(shown, {
+        url: endpoint(first), reach: true, noLan: false,
+        others: addresses.length > 1 ? `This machine's other LAN addresses: ${addresses.filter((a) => a !== first).map(endpoint).join(', ')}` : null,
+      });
+    }
     await waitFor(async () => (await page.text('m-workers')) === '2', POLL_WAIT, 'two rigs');
+    await session.execute("document.getElementById('m-stratum-box').scrollIntoView({ block: 'center' })");
+    await screenshot(session, tt, 'mining-asic.png');
     await page.clickFor('m-asic-stop', 'Stratum stopped.');
     assert.equal(await page.hidden('m-stratum-box'), true);
   });
@@ -122,30 +157,55 @@ test('mining in the window with the stand-ins', { skip, timeout: 240000 }, async
       await page.clickFor('p-stop', 'Engine stopped.');
       await waitFor(() => page.children('talvo-poolminer').length === 0, 5000, 'the engine to end');
     }
+  });
+
+  await t.test('the Pool view shows the running engine, its speed and uptime; Solo and the dashboard tell it apart', async (tt) => {
+    await page.setValue('p-engine', 'lolminer');
+    await page.clickFor('p-start', 'Engine started.');
+    const engineCard = () => session.execute(`const t = (id) => document.getElementById(id).textContent;
+      return { state: t('p-state'), dot: document.getElementById('p-dot').className, speed: t('p-speed'), uptime: t('p-uptime'),
+               solo: t('m-hashrate'), dash: t('d-mine-detail') }`);
+    const running = await waitFor(async () => {
+      const card = await engineCard();
+      return /^\d+\.\d+ [KMGT]?H\/s$/.test(card.speed) && card;
+    }, 2 * POLL_WAIT, 'the engine speed on the Pool view');
+    assert.equal(running.state, 'Running');
+    assert.equal(running.dot, 'dot g');
+    assert.match(running.uptime, /^\d+s$/);
+    assert.equal(running.solo, '0 H/s', 'the Solo view shows the solo miner only');
+    assert.match(running.dash, /^Pool engine \d+\.\d+ [KMGT]?H\/s$/);
+    await screenshot(session, tt, 'mining-pool-running.png');
+    await page.clickFor('p-stop', 'Engine stopped.');
+    await waitFor(async () => (await engineCard()).state === 'Stopped', POLL_WAIT, 'the engine card to read Stopped');
+    assert.equal((await engineCard()).speed, '-');
     const stored = await session.execute(`return localStorage.getItem('talvo_pool_cfg')`);
     assert.equal(stored, JSON.stringify({ url: POOL_URL, wallet: ADDRESS, worker: 'rig7' })); // never the password
   });
 
   await t.test('an engine that ends at once is reported with its log', async () => {
+    await page.setValue('p-engine', 'custom');
     await page.setValue('p-customargs', '--user {user}'); // no pool: the stand-in refuses to run
     await page.clickFor('p-start', 'Engine started.');
     await waitFor(async () => !(await page.hidden('p-engine-log')), POLL_WAIT, 'the engine card to report the stop');
     assert.match(await page.text('p-engine-log'), /^The engine stopped\.Show log/);
+    assert.equal(await page.text('p-state'), 'Failed');
     await page.press('#p-engine-log button');
     await waitFor(async () => /no pool given/.test(await page.text('p-engine-log')), 5000, 'the log in the card');
   });
 
-  await t.test('a failed launch is reported with a log that says why', async () => {
-    await page.setValue('p-enginepath', join(home.root, 'no-such-miner'));
+  await t.test('a failed launch is reported, and its log says why and what was tried', async () => {
+    const missing = join(home.root, 'no-such-miner');
+    await page.setValue('p-enginepath', missing);
     await page.press('#p-start');
     await waitFor(async () => (await page.text('toast')).startsWith('Engine error: '), 5000, 'the engine error toast');
     assert.match(await page.text('p-engine-log'), /^The engine did not start\./);
+    assert.equal(await page.text('p-state'), 'Failed');
     await page.press('#p-engine-log button');
-    await waitFor(
-      async () => /could not start: No such file or directory \(os error 2\)\s+command: '[^']*no-such-miner' '--user'/.test(await page.text('p-engine-log')),
-      5000,
-      'the reason in the log',
-    );
+    const log = await waitFor(async () => {
+      const text = await session.execute("return document.querySelector('#p-engine-log pre').textContent");
+      return text !== 'Reading the log…' && text;
+    }, 5000, 'the log');
+    assert.ok(log.startsWith(`could not start: No such file or directory (os error 2)\ncommand: '${missing}' '--user'`), log);
   });
 
   await t.test('after a restart the pool url and worker come back, wallet and password do not', async () => {

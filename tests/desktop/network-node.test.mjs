@@ -7,11 +7,12 @@ import { join } from 'node:path';
 import { describe, test } from 'node:test';
 import { fmtUptime } from '../../page/src/lib/format.js';
 import { reachVerdict } from '../../page/src/screens/network/node-view.js';
-import { childProcesses, missingPrerequisite, waitFor } from '../lib/webdriver.mjs';
+import { chartLineReach, childProcesses, missingPrerequisite, waitFor } from '../lib/webdriver.mjs';
 import { windowSuite } from '../lib/window-suite.mjs';
 
 const skip = missingPrerequisite();
-const STANDIN_PACE = { TALVOD_STEP_MS: '60', TALVOD_PEERS: '3', TALVOD_INBOUND_PEERS: '2' };
+// The shared-memory renderer paints under Xvfb: real pixels for the chart check.
+const STANDIN_PACE = { TALVOD_STEP_MS: '60', TALVOD_PEERS: '3', TALVOD_INBOUND_PEERS: '2', WEBKIT_DISABLE_DMABUF_RENDERER: '1' };
 
 /** The node processes of window `w` (a child still in exec has no arguments yet). */
 const nodesOf = (w) => childProcesses(w.session.hostPid).filter((p) => p.args[0]?.endsWith('/talvod'));
@@ -72,6 +73,9 @@ describe('network node screen with the stand-in node', { skip }, () => {
     await w.waitText('nn-peers', '5');
     const chart = await w.session.execute("return document.getElementById('nn-peer-chart').getAttribute('aria-label')");
     assert.match(chart, /^Peers, last 30 min: now 5, peak 5$/);
+    // The next peer count (15 s on) already spreads the line over most of the chart: its time axis
+    // starts at the first sample rather than 30 minutes back.
+    await waitFor(async () => (await chartLineReach(w.session, 'nn-peer-chart')) > 0.5, 20000, 'the peers line to span the chart');
 
     // The uptime of the last tick (at most one period old) in the uptime text.
     const uptime = await w.text('nn-uptime');
@@ -90,7 +94,8 @@ describe('network node screen with the stand-in node', { skip }, () => {
     await w.session.click('#nn-stop');
     await w.waitText('toast', 'Node stopped.');
     await w.waitText('nn-state', 'Not running', 2000); // the stop's own tick, not the next period
-    assert.deepEqual([await w.text('d-nn'), await w.text('nn-uptime'), await w.text('nn-mode')], ['Off', '-', '-']);
+    // Reachability speaks of the node's peer port: nothing to say once no node listens there.
+    assert.deepEqual([await w.text('d-nn'), await w.text('nn-uptime'), await w.text('nn-mode'), await w.text('nn-reach')], ['Off', '-', '-', '-']);
     await waitFor(() => w.nodes().length === 0, 5000, 'the node to end');
     assert.equal(await w.session.execute("return document.getElementById('nn-node-log').hidden"), true, 'our own stop is no failure');
   });
@@ -142,7 +147,7 @@ describe('a node that does not start offers its log', { skip }, () => {
     await w.session.click('#nn-start'); // no node program in this host's tool folder
     await waitFor(async () => (await w.text('toast')).startsWith('Node error: '), 10000, 'the error toast');
     assert.deepEqual(await notice(), ['The node did not start.', 'Show log']);
-    assert.equal(await shownLog(), 'The log is empty.');
+    assert.match(await shownLog(), /^could not start: No such file or directory \(os error 2\)\ncommand: '\S+\/bin\/talvod' /);
   });
 
   test('a node that ends by itself right after its start: the notice, and its reason in the log', async () => {

@@ -182,6 +182,8 @@ export async function newSession(driver, { binary = HOST_BINARY, args = ['--auto
       await session.click(accept ? '#modal-ok' : '#modal-cancel');
       return text;
     },
+    /** A PNG of the window. */
+    screenshot: async () => Buffer.from(await call('GET', `${base}/screenshot`, undefined, AbortSignal.timeout(20000)), 'base64'),
     windowHandles: () => call('GET', `${base}/window/handles`),
     closeWindow: () => call('DELETE', `${base}/window`),
     /** Ends the session and waits for the host to end. */
@@ -237,3 +239,17 @@ export function isAlive(pid) {
 export function hostProcess(driver, binary = HOST_BINARY) {
   return waitFor(() => childProcesses(driver.pid).find((p) => p.args[0] === binary), 10000, 'the host process');
 }
+
+/**
+ * How far a chart's line reaches across its canvas `id`: the fraction of the width from its leftmost
+ * line pixel (the line's own teal, fully opaque) to the right edge; 0 when no line is drawn.
+ */
+export const chartLineReach = (session, id) => session.execute(`
+  const canvas = document.getElementById(arguments[0]);
+  const { data, width, height } = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+  let left = width;
+  for (let i = 0; i < data.length; i += 4) {
+    const [r, g, b, a] = [data[i], data[i + 1], data[i + 2], data[i + 3]];
+    if (a > 200 && r < 120 && g > 170 && b > 150) left = Math.min(left, (i / 4) % width);
+  }
+  return left === width ? 0 : (width - left) / width;`, [id]);

@@ -47,7 +47,7 @@ function deferred() {
  */
 function harness({ coord = {}, model = 'tiny', detect, runModel, account = { primaryAddr: ADDR }, random = () => 0.5 } = {}) {
   const clock = fakeClock();
-  const log = { requests: [], states: [], stored: [], toggles: [], earned: [], verified: [], health: [], detections: 0 };
+  const log = { requests: [], states: [], stored: [], toggles: [], contributing: [], earned: [], verified: [], health: [], detections: 0 };
   const routes = {
     '/v1/worker/register': { token: 'tok1', standing: 'new' },
     '/v1/worker/next': {},
@@ -77,6 +77,7 @@ function harness({ coord = {}, model = 'tiny', detect, runModel, account = { pri
     storeSwitch: (v) => log.stored.push(v),
     view: {
       toggle: (on) => log.toggles.push(on),
+      contributing: (on) => log.contributing.push(on),
       state: (text) => log.states.push(text),
       earned: (text) => log.earned.push(text),
       verified: (text) => log.verified.push(text),
@@ -214,16 +215,53 @@ test('a tick without a token registers; an unreachable coordinator shows "retryi
   assert.equal(worker.state().token, null, 'still no token in the reply');
 });
 
-test('switching off while a tick waits for the model: the answer is still sent, with a null token', async () => {
-  const model = deferred();
-  const { worker, clock, log } = harness({ coord: { '/v1/worker/next': { taskId: 't1' } }, runModel: () => model.promise });
+test('a tick overtaken by a switch-off sends nothing and leaves "Off."', async () => {
+  // Off while the model answers, while the next task is fetched, and off and on again while the model answers.
+  const cases = [['model', false], ['next', false], ['model', true]];
+  for (const [waitingOn, onAgain] of cases) {
+    const what = `off during ${waitingOn}${onAgain ? ', then on again' : ''}`;
+    const model = deferred();
+    const next = deferred();
+    let fetched = 0;
+    const { worker, clock, log, paths } = harness({
+      coord: { '/v1/worker/next': () => (++fetched === 1 && waitingOn === 'next' ? next.promise : { taskId: `t${fetched}` }) },
+      runModel: () => model.promise,
+    });
+    await worker.setEarn(true);
+    await clock.advance(TICK_MS);
+    await worker.setEarn(false);
+    if (onAgain) await worker.setEarn(true);
+    const statesBefore = log.states.length;
+    next.resolve({ taskId: 't1' });
+    model.resolve('late');
+    await settle();
+    assert.ok(!paths().includes('result'), `${what}: no answer sent`);
+    assert.deepEqual(log.states.slice(statesBefore), [], `${what}: the state line is left alone`);
+    assert.equal(log.states.at(-1), onAgain ? TEXTS.contributing('tiny') : TEXTS.off, what);
+  }
+});
+
+test('the runner warning shows while the worker is off and hides while it contributes', async () => {
+  const { worker, log } = harness();
   await worker.setEarn(true);
-  await clock.advance(TICK_MS);
   await worker.setEarn(false);
-  model.resolve('late');
-  await settle();
-  assert.deepEqual(log.requests.find((r) => r.path === '/v1/worker/result').body, { token: null, taskId: 't1', answer: 'late' });
-  assert.equal(clock.count(), 0);
+  const noModel = harness({ model: null });
+  await noModel.worker.setEarn(true);
+  assert.deepEqual([log.contributing, noModel.log.contributing], [[true, false], [false]]);
+});
+
+test('an earnings reply that arrives after a newer one changes nothing', async () => {
+  const replies = [deferred(), deferred()];
+  let asked = 0;
+  const { worker, log } = harness({ coord: { '/v1/worker/earnings': () => replies[asked++].promise } });
+  await worker.register();
+  const older = worker.pollEarnings();
+  const newer = worker.pollEarnings();
+  replies[1].resolve({ earned: 2, verified: 5 });
+  await newer;
+  replies[0].resolve({ earned: 1, verified: 4 });
+  await older;
+  assert.deepEqual([log.earned, log.verified], [['2'], ['5']]);
 });
 
 test('one task in flight: with a 10 s model, ticks during the answer do nothing', async () => {

@@ -1,7 +1,9 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { parseHashRate } from '../../page/src/lib/format.js';
+import { miningCard } from '../../page/src/screens/dashboard/mining-card.js';
 import { poolArgs } from '../../page/src/screens/mining/index.js';
+import { enginePathHint, poolView, stratumEndpoints } from '../../page/src/screens/mining/views.js';
 
 const cfg = { url: 'stratum+tcp://pool.example.com:3333', wallet: 'talvo:qqabc', worker: 'rig1', pass: 'x' };
 const user = 'talvo:qqabc.rig1';
@@ -72,4 +74,51 @@ test('parseHashRate reads the miners\' rate texts in H/s', () => {
     if (rate === null) assert.equal(got, null, String(text));
     else assert.ok(Math.abs(got - rate) <= rate * 1e-12, `${text}: ${got}`);
   }
+});
+
+test('the pool engine card: running with its own rate and uptime, stopped, or failed', () => {
+  const at = { since: 1000, now: 1000 + 125000 };
+  const cases = [
+    [{ running: true, failed: false, rate: '1.24 GH/s' }, { state: 'Running', dot: 'g', speed: '1.24 GH/s', uptime: '2m' }],
+    [{ running: true, failed: false, rate: '980.5 kH/s' }, { state: 'Running', dot: 'g', speed: '981 KH/s', uptime: '2m' }],
+    [{ running: true, failed: true, rate: '' }, { state: 'Running', dot: 'g', speed: 'no reading yet', uptime: '2m' }],
+    [{ running: false, failed: false, rate: '1 GH/s' }, { state: 'Stopped', dot: 'r', speed: '-', uptime: '-' }],
+    [{ running: false, failed: true, rate: '' }, { state: 'Failed', dot: 'r', speed: '-', uptime: '-' }],
+  ];
+  for (const [input, view] of cases) assert.deepEqual(poolView({ ...input, ...at }), view, JSON.stringify(input));
+});
+
+test('the dashboard mining card names each miner that runs, with its own rate', () => {
+  const off = { miner: false, pool: false, stratum: false, hashrate: '', poolHashrate: '' };
+  const cases = [
+    [off, ['Off', 'r', 'Solo or pool. kHeavyHash.']],
+    [{ ...off, miner: true, hashrate: '1.2 GH/s' }, ['Active', 'g', 'Solo miner 1.20 GH/s']],
+    [{ ...off, miner: true }, ['Active', 'g', 'Solo miner running']],
+    [{ ...off, pool: true, poolHashrate: '1.24 GH/s' }, ['Active', 'g', 'Pool engine 1.24 GH/s']],
+    // the host's hashrate is the bridge's while it runs: the solo miner gets no figure then
+    [{ ...off, miner: true, stratum: true, pool: true, hashrate: '3 TH/s' },
+      ['Active', 'g', 'Solo miner running · ASIC stratum 3.00 TH/s · Pool engine running']],
+  ];
+  for (const [st, want] of cases) {
+    const card = miningCard(st);
+    assert.deepEqual([card.text, card.dot, card.detail], want, JSON.stringify(st));
+  }
+});
+
+test('stratum endpoints: the preferred address first, every other one after it, none without a LAN address', () => {
+  const cases = [
+    [['192.168.1.20'], '192.168.1.20', ['stratum+tcp://192.168.1.20:5555']],
+    [['10.0.0.5', '192.168.1.20'], '192.168.1.20', ['stratum+tcp://192.168.1.20:5555', 'stratum+tcp://10.0.0.5:5555']],
+    [[], '127.0.0.1', []],
+    [['10.0.0.5'], '127.0.0.1', ['stratum+tcp://10.0.0.5:5555']],
+  ];
+  for (const [addresses, preferred, want] of cases) assert.deepEqual(stratumEndpoints(addresses, preferred, 5555), want);
+});
+
+test('the engine path hint is a path of the platform the page runs on', () => {
+  const linux = 'Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko)';
+  const windows = 'Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 Edg/120.0';
+  assert.equal(enginePathHint('lolminer', linux), 'e.g. /opt/miners/lolMiner');
+  assert.equal(enginePathHint('srbminer', windows), 'e.g. C:\\miners\\SRBMiner-MULTI.exe');
+  assert.equal(enginePathHint('custom', linux), 'e.g. /opt/miners/your-miner');
 });

@@ -2,7 +2,7 @@
 // reachability verdict.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { networkNodeCard } from '../../page/src/screens/dashboard/node-card.js';
+import { networkNodeCard, nodeDetail } from '../../page/src/screens/dashboard/node-card.js';
 import { nodeView, reachVerdict } from '../../page/src/screens/network/node-view.js';
 import { syncProgress } from '../../page/src/lib/sync-progress.js';
 
@@ -73,4 +73,15 @@ test('reachability: unknown without a public address, reachable when it is the L
     ['192.168.1.20', '203.0.113.7', 'Behind NAT · forward 22111'],
   ];
   for (const [lan, pub, verdict] of cases) assert.equal(reachVerdict(lan, pub), verdict, `${lan} / ${pub}`);
+});
+
+test('the dashboard node card\'s detail line says which node runs, and offers mining only while none does', () => {
+  const off = 'Wallet runs on the public network. Start mining to run a full node.';
+  const cases = [
+    [null, off],
+    [{ running: false, mode: 'local' }, off],
+    [run('', { synced: true }), 'A full node runs on this machine for mining.'],
+    [run('50% headers', { mode: 'public-archival' }), 'A public full node runs on this machine (Network screen).'],
+  ];
+  for (const [status, detail] of cases) assert.equal(nodeDetail(status), detail, JSON.stringify(status));
 });

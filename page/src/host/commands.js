@@ -19,6 +19,7 @@ export const stopPoolMiner = () => invoke('stop_pool_miner', {});
 /** auth: the bearer key, or null for none. Resolves to the reply body as text. */
 export const localHttp = (method, url, body, auth) => invoke('local_http', { method, url, body, auth });
 export const lanIp = () => invoke('lan_ip', {});
+export const lanAddresses = () => invoke('lan_addresses', {});
 export const publicIp = () => invoke('public_ip', {});
 /** role: "node", "miner", "stratum" or "pool". */
 export const logTail = (role) => invoke('log_tail', { role });

@@ -96,6 +96,12 @@ export function parseHashRate(text) {
   return Number(m[1]) * 1000 ** RATE_PREFIXES.indexOf(m[2].toLowerCase() || '_');
 }
 
+/** A rate text from the host ("1.24 GH/s", "980 kH/s") in the page's own form; "" when it holds none. */
+export function rateText(text) {
+  const rate = parseHashRate(text);
+  return rate == null ? '' : fmtHash(rate);
+}
+
 const EARNED = new Intl.NumberFormat('en-US', { useGrouping: false, maximumFractionDigits: 4, signDisplay: 'negative' });
 
 /** A TVO figure rounded to 4 decimals in its shortest plain form: 1.23456 → 1.2346, 2.5 → 2.5, 3 → 3. */

@@ -11,7 +11,8 @@ import { onMiningStatus } from '../../state/mining.js';
 import { onNetworkNodeStatus, onNodeStatus, startSyncPoll } from '../../state/node.js';
 import { refreshBalance } from '../../state/scan.js';
 import { getBlueScore, getDag, hasKeystore } from '../../../wallet/wallet.js';
-import { networkNodeCard } from './node-card.js';
+import { miningCard } from './mining-card.js';
+import { networkNodeCard, nodeDetail } from './node-card.js';
 
 let shownAccount = null;
 
@@ -25,17 +26,20 @@ export function bind() {
       startSyncPoll();
     }
   });
-  onNodeStatus((status) => showNodeCard({ label: 'd-sync', dot: 'd-sync-dot', bar: 'd-sync-bar' }, status));
+  onNodeStatus((status) => {
+    showNodeCard({ label: 'd-sync', dot: 'd-sync-dot', bar: 'd-sync-bar' }, status);
+    $('d-sync-detail').textContent = nodeDetail(status);
+  });
   onNetworkNodeStatus((status) => {
     const card = networkNodeCard(status);
     $('d-nn').textContent = card.text;
     setDot('d-nn-dot', card.dot);
   });
   onMiningStatus((st) => {
-    const active = st.miner === true || st.pool === true || st.stratum === true;
-    $('d-mining').textContent = active ? 'Active' : 'Off';
-    setDot('d-mine-dot', active ? 'g' : 'r');
-    $('d-mine-detail').textContent = active ? st.hashrate || 'running' : 'Solo or pool. kHeavyHash.';
+    const card = miningCard(st);
+    $('d-mining').textContent = card.text;
+    setDot('d-mine-dot', card.dot);
+    $('d-mine-detail').textContent = card.detail;
   });
   $('d-mode').textContent = isDesktop ? 'Desktop · full node capable' : 'Browser · wallet only';
   if (!isDesktop) {

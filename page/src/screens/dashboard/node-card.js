@@ -7,3 +7,14 @@ export function networkNodeCard(status) {
   if (!mode.startsWith('public')) return { text: 'Local', dot: 'a' };
   return status.synced === true ? { text: 'Public · synced', dot: 'g' } : { text: 'Public · syncing', dot: 'a' };
 }
+
+export const NODE_OFF_DETAIL = 'Wallet runs on the public network. Start mining to run a full node.';
+
+/** The node card's detail line in the window for a node_status answer (null: no answer). */
+export function nodeDetail(status) {
+  if (status?.running !== true) return NODE_OFF_DETAIL;
+  const mode = typeof status.mode === 'string' ? status.mode : '';
+  return mode.startsWith('public')
+    ? 'A public full node runs on this machine (Network screen).'
+    : 'A full node runs on this machine for mining.';
+}

@@ -38,7 +38,7 @@ export const coordPost = (url, obj) =>
 /**
  * deps: coord (base URL), getJson(url), postJson(url, obj) (parsed replies; fail on a network failure or
  * non-JSON), detectModel(), model() (the model in use), runModel(task), account() (open account or null),
- * requireWallet(), storeSwitch('0' | '1'), view {toggle(on), state(text), earned(text),
+ * requireWallet(), storeSwitch('0' | '1'), view {toggle(on), contributing(on), state(text), earned(text),
  * verified(text), health({coord, workers, addr, worker})}, timers {setInterval, clearInterval}, random().
  */
 export function createEarnWorker(deps) {
@@ -50,7 +50,13 @@ export function createEarnWorker(deps) {
   let loop = null;
   let healthTimer = null;
   let busy = false; // a tick is fetching or answering a task
-  let switchSeq = 0; // a newer switch supersedes one still detecting or registering
+  let switchSeq = 0; // a newer switch supersedes one still detecting or registering, and a tick in flight
+  let earningsSeq = 0; // only the newest earnings reading is shown: an older reply must not undo it
+
+  function setOn(value) {
+    on = value;
+    view.contributing(value);
+  }
 
   function stopTimers() {
     timers.clearInterval(loop);
@@ -60,7 +66,7 @@ export function createEarnWorker(deps) {
 
   function switchedOff(text) {
     view.toggle(false);
-    on = false;
+    setOn(false);
     deps.storeSwitch('0');
     if (text) view.state(text);
   }
@@ -80,7 +86,7 @@ export function createEarnWorker(deps) {
     view.toggle(wanted);
     stopTimers();
     if (!wanted) {
-      on = false;
+      setOn(false);
       token = null;
       deps.storeSwitch('0');
       view.state(TEXTS.off);
@@ -98,7 +104,7 @@ export function createEarnWorker(deps) {
       return;
     }
     if (seq !== switchSeq) return;
-    on = true;
+    setOn(true);
     deps.storeSwitch('1');
     view.state(TEXTS.contributing(model));
     loop = timers.setInterval(tick, TICK_MS);
@@ -110,18 +116,22 @@ export function createEarnWorker(deps) {
     // One task at a time: a tick that finds the last one still at work leaves it be.
     if (!on || busy) return;
     busy = true;
+    const seq = switchSeq;
+    // A tick overtaken by a switch (off, or off and on again) says and sends nothing more.
+    const current = () => on && seq === switchSeq;
     try {
-      await step();
+      await step(current);
     } catch {
-      view.state(TEXTS.retrying);
+      if (current()) view.state(TEXTS.retrying);
     } finally {
       busy = false;
     }
   }
 
-  async function step() {
+  async function step(current) {
     if (!token) return register();
     const reply = await getJson(`${coord}/v1/worker/next?token=${token}`);
+    if (!current()) return;
     if (reply?.error === 'unknown worker') {
       token = null;
       return register();
@@ -137,20 +147,23 @@ export function createEarnWorker(deps) {
     } catch {
       answer = ERROR_ANSWER;
     }
-    // The token of the moment of sending: null once the worker was switched off meanwhile.
+    if (!current()) return;
     await postJson(`${coord}/v1/worker/result`, { token, taskId: reply.taskId, answer }).catch(() => {});
+    if (!current()) return;
     view.state(TEXTS.submitted);
     await pollEarnings();
   }
 
   async function pollEarnings() {
     if (!token) return;
+    const seq = ++earningsSeq;
     let reply;
     try {
       reply = await getJson(`${coord}/v1/worker/earnings?token=${token}`);
     } catch {
       return;
     }
+    if (seq !== earningsSeq) return;
     if (typeof reply?.earned === 'number') {
       const shown = fmtEarned(reply.earned);
       tvo = Number(shown);

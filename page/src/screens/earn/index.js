@@ -45,6 +45,10 @@ const worker = createEarnWorker({
     toggle: (on) => {
       $('earn-toggle').checked = on;
     },
+    // The warning names what contributing needs: said while the worker is off, not while it runs.
+    contributing: (on) => {
+      $('earn-hint').hidden = on;
+    },
     state: (value) => text('earn-state', value),
     earned: (value) => text('earn-tvo', value),
     verified: (value) => {

@@ -2,17 +2,18 @@
 // figures with their hash rate history, and the stored pool settings.
 import { isDesktop } from '../../host/bridge.js';
 import {
-  lanIp, startPoolMiner, startSoloMiner, startStratum, stopMiner, stopPoolMiner, stopStratum,
+  lanAddresses, lanIp, startPoolMiner, startSoloMiner, startStratum, stopMiner, stopPoolMiner, stopStratum,
 } from '../../host/commands.js';
 import { timeChart } from '../../lib/chart.js';
-import { $, toast } from '../../lib/dom.js';
+import { $, setDot, toast } from '../../lib/dom.js';
 import { fmtHash, parseHashRate } from '../../lib/format.js';
 import { logNotice } from '../../lib/log-view.js';
 import { POOL_KEY } from '../../lib/storage-keys.js';
 import { showNodeCard } from '../../lib/sync-progress.js';
-import { ACCT, requireWallet } from '../../state/account.js';
+import { ACCT, onAccountChange, requireWallet } from '../../state/account.js';
 import { onMiningStatus, pollMining } from '../../state/mining.js';
 import { nodeEnsure, onNodeStatus, startSyncPoll } from '../../state/node.js';
+import { enginePathHint, poolView, stratumEndpoints } from './views.js';
 
 const STRATUM_PORT = 5555; // fixed in the bridge configuration the host writes
 const HISTORY_MS = 30 * 60 * 1000;
@@ -75,14 +76,33 @@ export function setMineMode(mode) {
 // Children this page started and has not stopped, so that one found stopped can be reported.
 const expected = new Set();
 
+// The pool engine card's own memory: when the engine was first seen running, and whether it failed
+// (did not start, or ended on its own) since the last start or stop.
+const engine = { since: null, failed: false };
+
 function started(role) {
   expected.add(role);
   notices[role].clear();
+  if (role === 'pool') engine.failed = false;
 }
 
 function failedToStart(role, text) {
   expected.delete(role);
   notices[role].report(text);
+  if (role === 'pool') {
+    engine.failed = true;
+    showEngine(false, '');
+  }
+}
+
+function showEngine(running, rate) {
+  if (!running) engine.since = null;
+  else engine.since ??= Date.now();
+  const view = poolView({ running, failed: engine.failed, rate, since: engine.since, now: Date.now() });
+  $('p-state').textContent = view.state;
+  setDot('p-dot', view.dot);
+  $('p-speed').textContent = view.speed;
+  $('p-uptime').textContent = view.uptime;
 }
 
 const STOPPED_TEXT = {
@@ -93,10 +113,12 @@ const STOPPED_TEXT = {
 
 /** One mining_status answer: the figures, the chart, and a notice for each child found stopped. */
 function showMining(st) {
+  // The Solo view: the solo miner and the bridge (the host's hashrate is theirs, never the engine's).
   $('m-hashrate').textContent = st.hashrate || '0 H/s';
-  $('m-workers').textContent = String(st.workers ?? 0);
+  // Workers are the bridge's rigs: the count means nothing while the bridge does not run.
+  $('m-workers').textContent = st.stratum === true ? String(st.workers ?? 0) : '-';
   $('m-blocks').textContent = String(st.blocks ?? 0);
-  const active = st.miner === true || st.pool === true || st.stratum === true;
+  const active = st.miner === true || st.stratum === true;
   chart.add(active ? parseHashRate(st.hashrate) ?? NaN : 0);
 
   const running = { miner: st.miner === true, pool: st.pool === true, stratum: st.stratum === true };
@@ -104,7 +126,9 @@ function showMining(st) {
     if (running[role]) continue;
     expected.delete(role);
     notices[role].report(STOPPED_TEXT[role]);
+    if (role === 'pool') engine.failed = true;
   }
+  showEngine(running.pool, st.poolHashrate);
 }
 
 async function soloStartGpu() {
@@ -137,30 +161,40 @@ async function stopRole(stop, role, message, after) {
   notices[role].clear();
   after?.();
   toast(message);
+  pollMining(); // the cards show the stop at once
 }
 
 const soloStop = () => stopRole(stopMiner, 'miner', 'Miner stopped.');
 const stratumStop = () => stopRole(stopStratum, 'stratum', 'Stratum stopped.', () => ($('m-stratum-box').hidden = true));
-const poolStop = () => stopRole(stopPoolMiner, 'pool', 'Engine stopped.');
+const poolStop = () => stopRole(stopPoolMiner, 'pool', 'Engine stopped.', () => (engine.failed = false));
 
 async function stratumStart() {
   if (!isDesktop) return toast('The ASIC stratum server needs the desktop app.', 'err');
   if (!requireWallet()) return;
   await nodeEnsure();
-  let lan;
+  let endpoints;
   try {
     await startStratum();
-    lan = await lanIp();
+    endpoints = stratumEndpoints(await lanAddresses(), await lanIp(), STRATUM_PORT);
   } catch (e) {
     toast(`Stratum error: ${errorText(e)}`, 'err');
     failedToStart('stratum', 'The stratum server did not start.');
     return;
   }
-  $('m-stratum-url').textContent = `stratum+tcp://${lan}:${STRATUM_PORT}`;
-  $('m-stratum-box').hidden = false;
+  showEndpoints(endpoints);
   toast('ASIC stratum running. Point your rigs at it once synced.');
   started('stratum');
   pollMining();
+}
+
+/** The bridge's endpoints: the first to copy, any others listed; none (no LAN address) says why. */
+function showEndpoints([first, ...others]) {
+  $('m-stratum-url').textContent = first ?? '';
+  $('m-stratum-reach').hidden = !first;
+  $('m-stratum-others').hidden = !others.length;
+  $('m-stratum-others').textContent = others.length ? `This machine's other LAN addresses: ${others.join(', ')}` : '';
+  $('m-stratum-nolan').hidden = Boolean(first);
+  $('m-stratum-box').hidden = false;
 }
 
 /** Copies the endpoint; the success toast waits for the clipboard, which may refuse. */
@@ -236,6 +270,20 @@ function watchNode(nodeNotice) {
   });
 }
 
+// The payout field follows the open wallet while it holds what was filled in from it (or nothing).
+let filledPayout = '';
+
+function fillPayout(acct) {
+  const field = $('p-wallet');
+  if (field.value.trim() !== filledPayout) return; // the user's own address stays
+  filledPayout = acct?.primaryAddr ?? '';
+  field.value = filledPayout;
+}
+
+const showEngineHint = () => {
+  $('p-enginepath').placeholder = enginePathHint($('p-engine').value, navigator.userAgent);
+};
+
 export function bind() {
   chart = timeChart($('m-chart'), { spanMs: HISTORY_MS, format: fmtHash, label: 'Hashrate' });
   notices = {
@@ -258,7 +306,10 @@ export function bind() {
   $('p-stop').addEventListener('click', poolStop);
   $('p-engine').addEventListener('change', () => {
     $('p-customwrap').hidden = $('p-engine').value !== 'custom';
+    showEngineHint();
   });
+  showEngineHint();
+  onAccountChange(fillPayout);
 }
 
 export function show() {

@@ -28,6 +28,14 @@ let nodeNotice;
 // stopCount tells a tick that a stop happened while it waited on the host.
 let nodeExpected = false;
 let stopCount = 0;
+// The reachability verdict of the last probe; it speaks of port 22111, so it shows only while a
+// public node (the one listening there) runs.
+let reach = null;
+let nodePublic = false;
+
+const showReach = () => {
+  $('nn-reach').textContent = nodePublic && reach ? reach : '-';
+};
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -117,6 +125,8 @@ export async function nnTick() {
   $('nn-detail').textContent = view.detail;
   $('nn-mode').textContent = view.mode;
   showSyncProgress('nn-sync-bar', status);
+  nodePublic = status?.running === true && String(status.mode).startsWith('public');
+  showReach();
   if (stopCount !== stopsBefore) return; // a stop overtook this answer
   const running = status?.running === true;
   // A node that ended on its own left its reason in the node log.
@@ -141,7 +151,8 @@ export async function nnReach() {
   try {
     const lan = await lanIp();
     const pub = await publicIp();
-    $('nn-reach').textContent = reachVerdict(lan, pub);
+    reach = reachVerdict(lan, pub);
+    showReach();
   } catch {
     // the verdict keeps its text
   }
@@ -159,7 +170,7 @@ export function nnPollStart() {
 }
 
 export function bind() {
-  peerChart = timeChart($('nn-peer-chart'), { spanMs: PEER_HISTORY_MS, label: 'Peers' });
+  peerChart = timeChart($('nn-peer-chart'), { spanMs: PEER_HISTORY_MS, label: 'Peers', whole: true });
   nodeNotice = logNotice($('nn-node-log'), 'node');
   $('nn-seg-pruned').addEventListener('click', () => nnSetMode('pruned'));
   $('nn-seg-archival').addEventListener('click', () => nnSetMode('archival'));

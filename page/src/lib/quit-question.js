@@ -1,0 +1,24 @@
+// The question the host asks before the window closes while children run: the host calls
+// globalThis.__talvoAskQuit(roles) and quits on true, keeps running on false (and quits anyway when
+// no answer comes in time).
+import { ask } from './modal.js';
+
+const ROLE_NAMES = { node: 'the node', miner: 'the solo miner', stratum: 'the ASIC stratum bridge', pool: 'the pool engine' };
+
+/** "the node, the solo miner and the pool engine" for ["node", "miner", "pool"]. */
+export function runningText(roles) {
+  const names = roles.map((role) => ROLE_NAMES[role] ?? role);
+  return names.length > 1 ? `${names.slice(0, -1).join(', ')} and ${names.at(-1)}` : names.join('');
+}
+
+/** Asks whether to quit while `roles` run; true to quit and stop them, false to keep running. */
+export async function askQuit(roles) {
+  const text = `Still running: ${runningText(roles)}. Quitting stops ${roles.length > 1 ? 'them' : 'it'}.`;
+  const answer = await ask({ title: 'Quit TALVO?', text, ok: 'Quit and stop them', cancel: 'Keep running' });
+  return answer === true;
+}
+
+/** Offers the question to the host; the function's name is the host's. */
+export function installQuitQuestion() {
+  globalThis.__talvoAskQuit = askQuit;
+}

@@ -1,0 +1,71 @@
+// Closing the window while children run, through the page's own question: "Keep running" keeps the
+// window and every child, "Quit and stop them" ends the app and its children.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { test } from 'node:test';
+import { OUT_DIR } from '../lib/browser.mjs';
+import { BUILD_DIR, childProcesses, isAlive, missingPrerequisite, newSession, startDriver, tempHome, waitFor } from '../lib/webdriver.mjs';
+
+const CLOSE_REQUEST = join(BUILD_DIR, 'tests', 'desktop', 'close-request');
+const ENGINE = join(BUILD_DIR, 'app', 'bin', 'talvo-poolminer');
+const skip = missingPrerequisite()
+  || (!existsSync(CLOSE_REQUEST) && `no close-request helper at ${CLOSE_REQUEST}`)
+  || (!existsSync(ENGINE) && `no stand-in pool engine at ${ENGINE}`);
+
+/** Presses the window's close button, as a window manager would. */
+function pressClose(pid) {
+  const run = spawnSync(CLOSE_REQUEST, [String(pid)], { encoding: 'utf8' });
+  assert.equal(run.status, 0, `close request: ${run.stderr}`);
+}
+
+test('the close question in the window: keep running, then quit', { skip, timeout: 60000 }, async (t) => {
+  const home = tempHome();
+  // The shared-memory renderer paints under Xvfb, so the picture shows the page as it is.
+  const driver = await startDriver({ ...home.env, WEBKIT_DISABLE_DMABUF_RENDERER: '1', TALVOD_STEP_MS: '40', TALVO_POOLMINER_STEP_MS: '300' });
+  t.after(async () => {
+    await driver.stop();
+    home.remove();
+  });
+  const session = await newSession(driver);
+  const question = () => session.execute(`const d = document.getElementById('modal');
+    const t = (id) => document.getElementById(id).textContent;
+    return d.open && [t('modal-title'), t('modal-text'), t('modal-ok'), t('modal-cancel')]`);
+
+  assert.equal((await session.invoke('start_node', { archival: false })).ok, true);
+  assert.equal((await session.invoke('start_pool_miner', { engine: ENGINE, args: ['--pool', 'stratum+tcp://pool.example.com:3333'] })).ok, true);
+  const children = await waitFor(() => {
+    const found = childProcesses(session.hostPid).filter((p) => /\/(talvod|talvo-poolminer)$/.test(p.args[0]));
+    return found.length === 2 && found;
+  }, 5000, 'the node and the engine');
+
+  // The page's answer itself, and a picture of the question for reviewers (the window cannot be
+  // pictured while the host awaits the answer).
+  await session.execute("window.__answer = 'none'; globalThis.__talvoAskQuit(['node', 'pool']).then((a) => (window.__answer = a)); return 1");
+  await waitFor(question, 5000, 'the page\'s question');
+  try {
+    mkdirSync(OUT_DIR, { recursive: true });
+    writeFileSync(join(OUT_DIR, 'quit-question.png'), await session.screenshot());
+  } catch (e) {
+    t.diagnostic(`no screenshot: ${e.message}`);
+  }
+  await session.click('#modal-cancel');
+  assert.equal(await waitFor(() => session.execute("return window.__answer !== 'none' && String(window.__answer)"), 2000, 'the answer'), 'false');
+
+  pressClose(session.hostPid);
+  const asked = await waitFor(question, 5000, 'the question');
+  assert.deepEqual(asked, ['Quit TALVO?', 'Still running: the node and the pool engine. Quitting stops them.', 'Quit and stop them', 'Keep running']);
+  await session.execute("document.getElementById('modal-cancel').click()");
+  await new Promise((ok) => setTimeout(ok, 6000)); // past the host's limit for an answer
+  assert.ok(isAlive(session.hostPid), 'Keep running keeps the window');
+  for (const child of children) assert.ok(isAlive(child.pid), `Keep running keeps ${child.args[0]}`);
+
+  pressClose(session.hostPid);
+  await waitFor(question, 5000, 'the question again');
+  // Clicked after this call returns: the window goes away with the answer.
+  await session.execute("setTimeout(() => document.getElementById('modal-ok').click(), 50); return 1");
+  await waitFor(() => !isAlive(session.hostPid), 10000, 'the app to end');
+  for (const child of children) assert.ok(!isAlive(child.pid), `Quit ends ${child.args[0]}`);
+  await session.end();
+});
