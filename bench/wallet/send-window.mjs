@@ -1,8 +1,8 @@
 // An 800-input send in the real window (WebKit's JavaScript engine): the page's timer lateness and
 // frame gaps while it runs, its parts (a cold signing worker's start, the explorer lookups, build
-// and sign, the body's text on the page's thread, the submit with the ledger's checks) and the
-// whole send through the card, from the click to the toast, sampled on until the refresh after it
-// has run, beside the native floor of 800 BIP340 signs and verifies with libsecp256k1.
+// and sign with the body's text, the submit with the ledger's checks) and the whole send through
+// the card, from the click to the toast, sampled on until the refresh after it has run, beside the
+// native floor of 800 BIP340 signs and verifies with libsecp256k1.
 // Run under a display: xvfb-run -a node bench/wallet/send-window.mjs [runs]
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
@@ -16,6 +16,7 @@ const RUNS = Number(process.argv[2] ?? 5);
 const SAMPLE_AFTER_TOAST_MS = 5500;
 const INPUTS = 800;
 const COIN = 10000;
+const SIGNING_TIME_LIMIT_MS = 300000;
 
 const reason = missingPrerequisite();
 if (reason) {
@@ -41,6 +42,8 @@ try {
     `const [url, key, done] = arguments;
      import('./wallet.js').then((lib) => {
        lib.setExplorerBase(url);
+       // A machine loaded by other work must slow the figures down, not end the send.
+       lib.setSigningTimeLimit(${SIGNING_TIME_LIMIT_MS});
        document.getElementById('w-impkey').value = key;
        document.getElementById('w-imppass').value = 'bench password';
        document.getElementById('w-import-btn').click();
@@ -62,7 +65,7 @@ try {
        (async () => {
          const lib = await import('./wallet.js');
          let t = performance.now();
-         // A worker's start and library load: it answers a request it cannot read at once.
+         // A worker's start, library load and multiplication table: it answers a request it cannot read at once.
          const worker = new Worker('./wallet.js', { type: 'module' });
          await new Promise((answered) => { worker.onmessage = answered; worker.postMessage(null); });
          worker.terminate();
@@ -78,13 +81,10 @@ try {
          const { body } = await building;
          const buildMs = performance.now() - t;
          t = performance.now();
-         lib.bjson(body);
-         const bodyTextMs = performance.now() - t;
-         t = performance.now();
          const { status } = await lib.submitTx(body);
          const submitMs = performance.now() - t;
          if (status !== 200) throw new Error('submit: HTTP ' + status);
-         return { workerStartMs, coinsMs, buildMs, bodyTextMs, submitMs, inputs: body.transaction.inputs.length, ...page };
+         return { workerStartMs, coinsMs, buildMs, submitMs, inputs: body.transaction.inputs.length, ...page };
        })().then(done, (e) => done({ error: String(e) }));`,
       [FROM, TO, KEY, INPUTS, COIN],
     );
@@ -119,14 +119,14 @@ try {
     inputs: INPUTS,
     nativeFloorMs: floorMs,
     runs: runs.map(({ parts, send }) => ({
-      parts: Object.fromEntries(['workerStartMs', 'coinsMs', 'buildMs', 'bodyTextMs', 'submitMs'].map((k) => [k, Math.round(parts[k])])),
+      parts: Object.fromEntries(['workerStartMs', 'coinsMs', 'buildMs', 'submitMs'].map((k) => [k, Math.round(parts[k])])),
       sendMs: Math.round(send.ms),
       duringBuild: { setTimeout0DelayMs: summary(parts.timeouts), frameGapMs: summary(parts.frames) },
       duringSendAndRefresh: { setTimeout0DelayMs: summary(send.timeouts), frameGapMs: summary(send.frames) },
     })),
   };
   console.log(JSON.stringify(report, null, 2));
-  const parts = ['workerStartMs', 'coinsMs', 'buildMs', 'bodyTextMs', 'submitMs'].map((k) => `${k} ${median(runs.map((r) => r.parts[k]))}`).join(', ');
+  const parts = ['workerStartMs', 'coinsMs', 'buildMs', 'submitMs'].map((k) => `${k} ${median(runs.map((r) => r.parts[k]))}`).join(', ');
   console.log(`medians of ${RUNS}: parts ${parts}; whole send (click to toast) ${median(runs.map((r) => r.send.ms))} ms; `
     + `largest frame gap during send and refresh: median ${median(runs.map((r) => Math.max(...r.send.frames)))} ms, worst ${Math.round(Math.max(...runs.map((r) => Math.max(...r.send.frames))))} ms; `
     + `native floor (libsecp256k1 800 BIP340 sign+verify) ${floorMs} ms`);

@@ -66,6 +66,14 @@ export function deriveLegacyPriv(seed, chain, index) {
   return legacyChild(legacyChild(legacyAccount(seed), chain + HARDENED), index + HARDENED).key;
 }
 
+/**
+ * Builds the table that every nonce point (and public key) is multiplied with, which the first
+ * signature would otherwise wait for; a signing worker calls it before any key reaches it.
+ */
+export function prepareSigning() {
+  schnorr.Point.BASE.multiply(1n);
+}
+
 // Each signer's unchecked signing step, reachable only from this module, so that every signature
 // leaves it verified: alone (sign) or together with the rest of its send (signAll).
 const drafts = new WeakMap();
