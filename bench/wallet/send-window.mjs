@@ -18,6 +18,8 @@ const INPUTS = 800;
 const COIN = 10000;
 const SIGNING_TIME_LIMIT_MS = 300000;
 
+const nativeFloorMs = () => Number(execFileSync(join(BUILD_DIR, 'bench', 'native', 'bip340-floor'), { encoding: 'utf8' }));
+
 const reason = missingPrerequisite();
 if (reason) {
   console.error(`cannot run: ${reason}`);
@@ -84,7 +86,7 @@ try {
          const { status } = await lib.submitTx(body);
          const submitMs = performance.now() - t;
          if (status !== 200) throw new Error('submit: HTTP ' + status);
-         return { workerStartMs, coinsMs, buildMs, submitMs, inputs: body.transaction.inputs.length, ...page };
+         return { workerStartMs, coinsMs, buildMs, submitMs, inputs: JSON.parse(body).transaction.inputs.length, ...page };
        })().then(done, (e) => done({ error: String(e) }));`,
       [FROM, TO, KEY, INPUTS, COIN],
     );
@@ -110,15 +112,18 @@ try {
       [TO, ((INPUTS * COIN - Number(w.FEE_DRIB)) / 1e8).toFixed(8)],
     );
     if (!send.toast.startsWith('Sent. Tx ')) throw new Error(`send failed: ${send.toast}`);
-    runs.push({ parts, send });
+    // The floor beside each run: other work on the machine slows both alike.
+    runs.push({ parts, send, floorMs: nativeFloorMs() });
   }
 
-  const floorMs = Number(execFileSync(join(BUILD_DIR, 'bench', 'native', 'bip340-floor'), { encoding: 'utf8' }));
-  const median = (values) => Math.round([...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]);
+  const middle = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+  const median = (values) => Math.round(middle(values));
+  const medianRatio = (values) => middle(values).toFixed(1);
   const report = {
     inputs: INPUTS,
-    nativeFloorMs: floorMs,
-    runs: runs.map(({ parts, send }) => ({
+    runs: runs.map(({ parts, send, floorMs }) => ({
+      nativeFloorMs: floorMs,
+      ratio: Math.round((send.ms / floorMs) * 10) / 10,
       parts: Object.fromEntries(['workerStartMs', 'coinsMs', 'buildMs', 'submitMs'].map((k) => [k, Math.round(parts[k])])),
       sendMs: Math.round(send.ms),
       duringBuild: { setTimeout0DelayMs: summary(parts.timeouts), frameGapMs: summary(parts.frames) },
@@ -129,7 +134,8 @@ try {
   const parts = ['workerStartMs', 'coinsMs', 'buildMs', 'submitMs'].map((k) => `${k} ${median(runs.map((r) => r.parts[k]))}`).join(', ');
   console.log(`medians of ${RUNS}: parts ${parts}; whole send (click to toast) ${median(runs.map((r) => r.send.ms))} ms; `
     + `largest frame gap during send and refresh: median ${median(runs.map((r) => Math.max(...r.send.frames)))} ms, worst ${Math.round(Math.max(...runs.map((r) => Math.max(...r.send.frames))))} ms; `
-    + `native floor (libsecp256k1 800 BIP340 sign+verify) ${floorMs} ms`);
+    + `native floor (libsecp256k1 800 BIP340 sign+verify) ${median(runs.map((r) => r.floorMs))} ms; `
+    + `whole send over the floor beside it: median ${medianRatio(runs.map((r) => r.send.ms / r.floorMs))}x`);
 } finally {
   await session?.end();
   await driver.stop();
