@@ -1,8 +1,8 @@
 // An 800-input send in the real window (WebKit's JavaScript engine): the page's timer lateness and
 // frame gaps while it runs, its parts (a cold signing worker's start, the explorer lookups, build
-// and sign, the submit with the ledger's checks) and the whole send through the card, from the
-// click to the toast, sampled on until the refresh after it has run, beside the native floor of
-// 800 BIP340 signs and verifies with libsecp256k1.
+// and sign with the body's text, the submit with the ledger's checks) and the whole send through
+// the card, from the click to the toast, sampled on until the refresh after it has run, beside the
+// native floor of 800 BIP340 signs and verifies with libsecp256k1.
 // Run under a display: xvfb-run -a node bench/wallet/send-window.mjs [runs]
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
@@ -16,6 +16,9 @@ const RUNS = Number(process.argv[2] ?? 5);
 const SAMPLE_AFTER_TOAST_MS = 5500;
 const INPUTS = 800;
 const COIN = 10000;
+const SIGNING_TIME_LIMIT_MS = 300000;
+
+const nativeFloorMs = () => Number(execFileSync(join(BUILD_DIR, 'bench', 'native', 'bip340-floor'), { encoding: 'utf8' }));
 
 const reason = missingPrerequisite();
 if (reason) {
@@ -41,6 +44,8 @@ try {
     `const [url, key, done] = arguments;
      import('./wallet.js').then((lib) => {
        lib.setExplorerBase(url);
+       // A machine loaded by other work must slow the figures down, not end the send.
+       lib.setSigningTimeLimit(${SIGNING_TIME_LIMIT_MS});
        document.getElementById('w-impkey').value = key;
        document.getElementById('w-imppass').value = 'bench password';
        document.getElementById('w-import-btn').click();
@@ -62,7 +67,7 @@ try {
        (async () => {
          const lib = await import('./wallet.js');
          let t = performance.now();
-         // A worker's start and library load: it answers a request it cannot read at once.
+         // A worker's start, library load and multiplication table: it answers a request it cannot read at once.
          const worker = new Worker('./wallet.js', { type: 'module' });
          await new Promise((answered) => { worker.onmessage = answered; worker.postMessage(null); });
          worker.terminate();
@@ -81,7 +86,7 @@ try {
          const { status } = await lib.submitTx(body);
          const submitMs = performance.now() - t;
          if (status !== 200) throw new Error('submit: HTTP ' + status);
-         return { workerStartMs, coinsMs, buildMs, submitMs, inputs: body.transaction.inputs.length, ...page };
+         return { workerStartMs, coinsMs, buildMs, submitMs, inputs: JSON.parse(body).transaction.inputs.length, ...page };
        })().then(done, (e) => done({ error: String(e) }));`,
       [FROM, TO, KEY, INPUTS, COIN],
     );
@@ -107,15 +112,18 @@ try {
       [TO, ((INPUTS * COIN - Number(w.FEE_DRIB)) / 1e8).toFixed(8)],
     );
     if (!send.toast.startsWith('Sent. Tx ')) throw new Error(`send failed: ${send.toast}`);
-    runs.push({ parts, send });
+    // The floor beside each run: other work on the machine slows both alike.
+    runs.push({ parts, send, floorMs: nativeFloorMs() });
   }
 
-  const floorMs = Number(execFileSync(join(BUILD_DIR, 'bench', 'native', 'bip340-floor'), { encoding: 'utf8' }));
-  const median = (values) => Math.round([...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]);
+  const middle = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+  const median = (values) => Math.round(middle(values));
+  const medianRatio = (values) => middle(values).toFixed(1);
   const report = {
     inputs: INPUTS,
-    nativeFloorMs: floorMs,
-    runs: runs.map(({ parts, send }) => ({
+    runs: runs.map(({ parts, send, floorMs }) => ({
+      nativeFloorMs: floorMs,
+      ratio: Math.round((send.ms / floorMs) * 10) / 10,
       parts: Object.fromEntries(['workerStartMs', 'coinsMs', 'buildMs', 'submitMs'].map((k) => [k, Math.round(parts[k])])),
       sendMs: Math.round(send.ms),
       duringBuild: { setTimeout0DelayMs: summary(parts.timeouts), frameGapMs: summary(parts.frames) },
@@ -126,7 +134,8 @@ try {
   const parts = ['workerStartMs', 'coinsMs', 'buildMs', 'submitMs'].map((k) => `${k} ${median(runs.map((r) => r.parts[k]))}`).join(', ');
   console.log(`medians of ${RUNS}: parts ${parts}; whole send (click to toast) ${median(runs.map((r) => r.send.ms))} ms; `
     + `largest frame gap during send and refresh: median ${median(runs.map((r) => Math.max(...r.send.frames)))} ms, worst ${Math.round(Math.max(...runs.map((r) => Math.max(...r.send.frames))))} ms; `
-    + `native floor (libsecp256k1 800 BIP340 sign+verify) ${floorMs} ms`);
+    + `native floor (libsecp256k1 800 BIP340 sign+verify) ${median(runs.map((r) => r.floorMs))} ms; `
+    + `whole send over the floor beside it: median ${medianRatio(runs.map((r) => r.send.ms / r.floorMs))}x`);
 } finally {
   await session?.end();
   await driver.stop();

@@ -1,7 +1,9 @@
-// Build + sign (with each signature's self-check) of an 800-input send, against OpenSSL doing
-// the same amount of secp256k1 work (800 ECDSA signs and verifies) and of BLAKE2b hashing.
+// Build + sign (with the signatures' check) of an 800-input send, against OpenSSL doing the same
+// amount of secp256k1 work (800 ECDSA signs and verifies) and of BLAKE2b hashing; then the signing's
+// two big parts alone: the nonce points, and the check as one batch beside one by one.
 import { createHash, generateKeyPairSync, sign, verify } from 'node:crypto';
 import * as w from '../../page/wallet/wallet.js';
+import { schnorr, signAll, verifyBatch } from '../../page/wallet/crypto-bundle.mjs';
 import { median, report } from './timing.mjs';
 
 const PHRASE = 'legal winner thank year wave sausage worth useful legal winner thank yellow';
@@ -32,3 +34,15 @@ const blake = median(() => {
 }, 3);
 
 report(`800-input send, build + sign + self-check (${inputs} inputs)`, ms, 'OpenSSL 800 ECDSA secp256k1 sign+verify + BLAKE2b of the hashed bytes', ecdsa + blake);
+
+const signers = keys.map((k) => w.schnorrSigner(k.priv));
+const random32 = () => crypto.getRandomValues(new Uint8Array(32));
+const jobs = Array.from({ length: 800 }, (_, i) => ({ signer: signers[i % signers.length], message: random32(), auxRand: random32() }));
+const items = signAll(jobs).map((signature, i) => ({ publicKey: jobs[i].signer.publicKey, message: jobs[i].message, signature }));
+const { Fn, BASE } = schnorr.Point;
+const nonces = jobs.map(({ message }) => Fn.create(BigInt('0x' + w.hex(message))) || 1n);
+const nonceMs = median(() => nonces.forEach((k) => BASE.multiply(k)), 3);
+const batchMs = median(() => verifyBatch(items), 3);
+const oneByOneMs = median(() => items.every(({ publicKey, message, signature }) => schnorr.verify(signature, message, publicKey)), 3);
+console.log(`of which: 800 nonce points ${nonceMs.toFixed(1)} ms; check of 800 signatures as one batch ${batchMs.toFixed(1)} ms `
+  + `(one by one ${oneByOneMs.toFixed(1)} ms)`);

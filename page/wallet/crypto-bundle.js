@@ -7,7 +7,8 @@ import { sha512 } from '@noble/hashes/sha2.js';
 import { generateMnemonic, mnemonicToSeedSync, validateMnemonic, entropyToMnemonic } from '@scure/bip39';
 import { wordlist } from '@scure/bip39/wordlists/english.js';
 import { HDKey } from '@scure/bip32';
-import { bytesToNumberBE } from '@noble/curves/utils.js';
+import { bytesToHex, bytesToNumberBE } from '@noble/curves/utils.js';
+import { pippenger } from '@noble/curves/abstract/curve.js';
 import qrcode from 'qrcode-generator';
 
 export { schnorr, secp256k1, blake2b, hmac, sha512, HDKey, wordlist };
@@ -65,51 +66,124 @@ export function deriveLegacyPriv(seed, chain, index) {
   return legacyChild(legacyChild(legacyAccount(seed), chain + HARDENED), index + HARDENED).key;
 }
 
-// A multiplication table for the public key costs about as much as 16 checks save with it.
-const TABLE_FROM_USES = 32;
+/**
+ * Builds the table that every nonce point (and public key) is multiplied with, which the first
+ * signature would otherwise wait for; a signing worker calls it before any key reaches it.
+ */
+export function prepareSigning() {
+  schnorr.Point.BASE.multiply(1n);
+}
+
+// Each signer's unchecked signing step, reachable only from this module, so that every signature
+// leaves it verified: alone (sign) or together with the rest of its send (signAll).
+const drafts = new WeakMap();
 
 /**
  * BIP340 signer for one private key: { publicKey, sign(message, auxRand) }. The key's own work
- * (its public key and lifted point, and for a key that signs at least 32 times a multiplication
- * table for the self-check) is done once here. Every signature is verified against the public
- * key before it is returned.
+ * (its public key) is done once here. A signature is verified against the public key before it
+ * is returned.
  */
-export function schnorrSigner(priv, uses = 1) {
+export function schnorrSigner(priv) {
   const { Fn, Fp, BASE } = schnorr.Point;
-  const { taggedHash, lift_x } = schnorr.utils;
+  const { taggedHash } = schnorr.utils;
   const d0 = Fn.fromBytes(priv);
   const pub = BASE.multiply(d0).toAffine(); // throws for a zero key
   const d = Fp.isOdd(pub.y) ? Fn.neg(d0) : d0;
   const publicKey = Fp.toBytes(pub.x);
-  const P = lift_x(pub.x);
-  if (uses >= TABLE_FROM_USES) P.precompute(8, false);
 
-  function verify(sig, message) {
-    const r = bytesToNumberBE(sig.subarray(0, 32));
-    const s = bytesToNumberBE(sig.subarray(32));
-    if (!Fp.isValidNot0(r) || !Fn.isValidNot0(s)) return false;
-    const e = Fn.create(bytesToNumberBE(taggedHash('BIP0340/challenge', sig.subarray(0, 32), publicKey, message)));
-    const R = BASE.multiplyUnsafe(s).add(P.multiplyUnsafe(Fn.neg(e)));
-    if (R.is0()) return false;
-    const { x, y } = R.toAffine();
-    return !Fp.isOdd(y) && Fp.eql(x, r);
-  }
-
-  function sign(message, auxRand) {
+  function draft(message, auxRand) {
     if (auxRand.length !== 32) throw new Error('auxiliary randomness must be 32 bytes');
     const t = Fn.toBytes(d ^ bytesToNumberBE(taggedHash('BIP0340/aux', auxRand)));
     const k0 = Fn.create(bytesToNumberBE(taggedHash('BIP0340/nonce', t, publicKey, message)));
     const R = BASE.multiply(k0).toAffine(); // throws for a zero nonce
     const k = Fp.isOdd(R.y) ? Fn.neg(k0) : k0;
-    const sig = new Uint8Array(64);
-    sig.set(Fp.toBytes(R.x));
-    const e = Fn.create(bytesToNumberBE(taggedHash('BIP0340/challenge', sig.subarray(0, 32), publicKey, message)));
-    sig.set(Fn.toBytes(Fn.create(k + e * d)), 32);
-    if (!verify(sig, message)) throw new Error('sign: the signature does not verify');
-    return sig;
+    const signature = new Uint8Array(64);
+    signature.set(Fp.toBytes(R.x));
+    const e = Fn.create(bytesToNumberBE(taggedHash('BIP0340/challenge', signature.subarray(0, 32), publicKey, message)));
+    signature.set(Fn.toBytes(Fn.create(k + e * d)), 32);
+    return signature;
   }
 
-  return { publicKey, sign };
+  const signer = { publicKey, sign: (message, auxRand) => signAll([{ signer, message, auxRand }])[0] };
+  drafts.set(signer, draft);
+  return signer;
+}
+
+const randomWeight = () => {
+  for (;;) {
+    const a = schnorr.Point.Fn.create(bytesToNumberBE(crypto.getRandomValues(new Uint8Array(32))));
+    if (a !== 0n) return a;
+  }
+};
+
+const liftOrNull = (x) => {
+  try {
+    return schnorr.utils.lift_x(x);
+  } catch {
+    return null; // no point has this x coordinate
+  }
+};
+
+/**
+ * BIP340 batch verification of [{ publicKey, message, signature }] (bytes): true when every
+ * signature verifies, false (but with negligible probability) when any does not. One
+ * multi-scalar multiplication checks
+ *   sum(a_i * R_i) + sum(a_i * e_i * P_i) - sum(a_i * s_i) * G = 0
+ * with a_1 = 1 and the other weights random from the secure source, which bad signatures only
+ * satisfy by guessing the weights. The public-key terms are summed per key first: a send's coins
+ * come from few addresses.
+ */
+export function verifyBatch(items) {
+  const { Fn, Fp, BASE } = schnorr.Point;
+  const points = [];
+  const scalars = [];
+  const keys = new Map(); // public key hex → { P, weight }
+  let sWeighted = 0n;
+  for (const [i, { publicKey, message, signature }] of items.entries()) {
+    if (publicKey.length !== 32 || signature.length !== 64) return false;
+    const r = bytesToNumberBE(signature.subarray(0, 32));
+    const s = bytesToNumberBE(signature.subarray(32));
+    const R = Fp.isValid(r) && Fn.isValid(s) ? liftOrNull(r) : null;
+    const id = bytesToHex(publicKey);
+    if (!keys.has(id)) keys.set(id, { P: liftOrNull(bytesToNumberBE(publicKey)), weight: 0n });
+    const key = keys.get(id);
+    if (!R || !key.P) return false;
+    const e = Fn.create(bytesToNumberBE(schnorr.utils.taggedHash('BIP0340/challenge', signature.subarray(0, 32), publicKey, message)));
+    const a = i === 0 ? 1n : randomWeight();
+    points.push(R);
+    scalars.push(a);
+    key.weight = Fn.add(key.weight, Fn.mul(a, e));
+    sWeighted = Fn.add(sWeighted, Fn.mul(a, s));
+  }
+  for (const { P, weight } of keys.values()) {
+    points.push(P);
+    scalars.push(weight);
+  }
+  points.push(BASE);
+  scalars.push(Fn.neg(sWeighted));
+  return pippenger(schnorr.Point, points, scalars).is0();
+}
+
+/**
+ * Throws unless every [{ publicKey, message, signature }] verifies: checked in one batch and,
+ * when the batch fails, one by one, so that the message names the first bad one by its position
+ * as "input i" (sends sign their inputs in order).
+ */
+export function checkSignatures(items) {
+  if (verifyBatch(items)) return;
+  const bad = items.findIndex(({ publicKey, message, signature }) => !schnorr.verify(signature, message, publicKey));
+  throw new Error(bad < 0 ? 'sign: the signatures do not verify' : `sign: the signature of input ${bad} does not verify`);
+}
+
+/**
+ * BIP340 signatures of [{ signer, message, auxRand }] (signers from schnorrSigner), each under its
+ * own signer, in order, all verified (checkSignatures) before any is returned.
+ */
+export function signAll(jobs) {
+  const items = jobs.map(({ signer, message, auxRand }) =>
+    ({ publicKey: signer.publicKey, message, signature: drafts.get(signer)(message, auxRand) }));
+  checkSignatures(items);
+  return items.map((item) => item.signature);
 }
 
 /**

@@ -126,11 +126,12 @@ export async function getHistory(address, offset) {
 }
 
 /**
- * One POST of a signed body, no retry: gives { status, data }, data {} when the answer is not
- * JSON. Fails with SUBMIT_TIMED_OUT once timeoutMs pass.
+ * One POST of a signed body, or of its text from bjson (sent as it is), no retry: gives
+ * { status, data }, data {} when the answer is not JSON. Fails with SUBMIT_TIMED_OUT once
+ * timeoutMs pass.
  */
 export async function submitTx(body, timeoutMs = SUBMIT_TIMEOUT_MS) {
-  const init = { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: bjson(body) };
+  const init = { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: typeof body === 'string' ? body : bjson(body) };
   const res = await request('/transactions', init, timeoutMs, SUBMIT_TIMED_OUT);
   let data;
   try {

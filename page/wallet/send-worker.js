@@ -3,6 +3,8 @@
 // as a worker, it answers one signing request. One worker only: on a machine of few cores more
 // signing threads took the CPU the page needs to paint.
 import { sendRequest, signSendRequest } from './tx.js';
+import { prepareSigning } from './crypto-bundle.mjs';
+import { bjson } from './exact-json.js';
 
 /** The longest a send's signing may take; hundreds of inputs need a few seconds on a busy machine. */
 export const SIGNING_TIME_LIMIT_MS = 30000;
@@ -20,11 +22,15 @@ const inWorker = typeof WorkerGlobalScope !== 'undefined' && globalThis instance
 if (inWorker) {
   globalThis.onmessage = ({ data: request }) => {
     try {
-      postMessage({ result: signSendRequest(request) });
+      const { body, change, fee } = signSendRequest(request);
+      // The body's text is written here, not on the page's thread, which would stall for it.
+      postMessage({ result: { body: bjson(body), change, fee } });
     } catch (err) {
       postMessage({ error: err?.message ?? String(err) });
     }
   };
+  // Started ahead of its send, the worker spends the coin lookups on the work no key is needed for.
+  prepareSigning();
 }
 
 // A worker that has loaded the library but never held a key, started ahead of a send so that its
@@ -41,7 +47,8 @@ export function prepareSigningWorker() {
 /**
  * buildSendTxHD with the same arguments, signed on a worker. Only the coins the send spends and
  * their owners' keys reach the worker, which ends with the answer (so no key stays in it) or
- * after SIGNING_TIME_LIMIT_MS. Gives a promise of buildSendTxHD's result; rejects with the
+ * after SIGNING_TIME_LIMIT_MS. Gives a promise of buildSendTxHD's result, except that `body` is
+ * already the submit body's text (bjson), which submitTx sends as it is; rejects with the
  * builder's message, or SIGNING_TIMED_OUT.
  */
 export async function buildSendTxOffThread(...args) {

@@ -1,6 +1,6 @@
 // Building, hashing and signing sends: native subnetwork, version 0, every input SigHashAll,
 // every output pay-to-x-only-key. Amounts are BigInt throughout.
-import { blake2b, schnorrSigner } from './crypto-bundle.mjs';
+import { blake2b, schnorrSigner, signAll } from './crypto-bundle.mjs';
 import { decodeAddress, hex, unhex } from './address.js';
 import { U64_MAX, exactInt } from './exact-json.js';
 
@@ -72,17 +72,24 @@ export function sighash(tx, i, shared = sighashShared(tx)) {
     .u8(SIGHASH_ALL).buf);
 }
 
+/** The 66-byte signature script of a 64-byte BIP340 signature. */
+function signatureScript(signature) {
+  const script = new Uint8Array(66);
+  script[0] = 0x41;
+  script.set(signature, 1);
+  script[65] = SIGHASH_ALL;
+  return script;
+}
+
+const auxRand = () => crypto.getRandomValues(new Uint8Array(32));
+
 /**
  * BIP340 signature of a 32-byte signature hash with fresh auxiliary randomness, as the
- * 66-byte signature script. `signer` (schnorrSigner of the owner's key) verifies every
+ * 66-byte signature script. `signer` (schnorrSigner of the owner's key) verifies the
  * signature against its own public key and throws when it fails, so a bad one never leaves here.
  */
 export function signInput(hash, signer) {
-  const script = new Uint8Array(66);
-  script[0] = 0x41;
-  script.set(signer.sign(hash, crypto.getRandomValues(new Uint8Array(32))), 1);
-  script[65] = SIGHASH_ALL;
-  return script;
+  return signatureScript(signer.sign(hash, auxRand()));
 }
 
 const entriesOf = (m) => (m instanceof Map ? [...m] : Object.entries(m));
@@ -179,18 +186,17 @@ function hashInputs(picked, outputs) {
 }
 
 /**
- * Signature scripts for each picked coin under its owner's key. The coins come from few
- * addresses, so each key's setup is done once, not once per input.
+ * Signature scripts for each picked coin under its owner's key, all checked in one batch. The
+ * coins come from few addresses, so each key's setup is done once, not once per input.
  */
 function signInputs(keys, picked, hashes) {
-  const uses = new Map();
-  for (const { owner } of picked) uses.set(owner, (uses.get(owner) ?? 0) + 1);
   const signers = new Map();
-  return hashes.map((hash, i) => {
-    const { owner } = picked[i];
-    if (!signers.has(owner)) signers.set(owner, schnorrSigner(keyOf(keys, owner), uses.get(owner)));
-    return signInput(hash, signers.get(owner));
-  });
+  const signerOf = (owner) => {
+    if (!signers.has(owner)) signers.set(owner, schnorrSigner(keyOf(keys, owner)));
+    return signers.get(owner);
+  };
+  const jobs = hashes.map((message, i) => ({ signer: signerOf(picked[i].owner), message, auxRand: auxRand() }));
+  return signAll(jobs).map(signatureScript);
 }
 
 /** The submit body of a send request and its signature scripts. */

@@ -158,7 +158,11 @@ test('submit: one POST of the exact-integer body; status and answer passed back'
   assert.deepEqual(await w.submitTx(body), { status: 500, data: {} });
   answers['/transactions'] = [[400, '{"detail":"bad sig"}']];
   assert.deepEqual(await w.submitTx(body), { status: 400, data: { detail: 'bad sig' } });
-  assert.equal(log.length, 3);
+  // The signing worker hands over the body's text, which goes out unchanged.
+  answers['/transactions'] = [[200, '{"transactionId":"abc"}']];
+  assert.deepEqual(await w.submitTx(w.bjson(body)), { status: 200, data: { transactionId: 'abc' } });
+  assert.equal(log[3].body, log[0].body);
+  assert.equal(log.length, 4);
 });
 
 test('submit: cut off after its time limit, and its answer capped like every other', { timeout: 10000 }, async () => {
