@@ -94,7 +94,7 @@ function hostCommandNames() {
   const names = [];
   for (const path of walk(repo, 'host', ['.cpp'])) {
     const source = readFileSync(join(repo, path), 'utf8');
-    for (const m of source.matchAll(/\{"([a-z_]+)",\s*\[\]\(Arguments/g)) names.push(m[1]);
+    for (const m of source.matchAll(/\{"([a-z_]+)",\s*\{?\[\]\(Arguments/g)) names.push(m[1]);
   }
   return names;
 }
