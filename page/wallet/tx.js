@@ -80,7 +80,11 @@ export function signInput(hash, signer) {
 
 const entriesOf = (m) => (m instanceof Map ? [...m] : Object.entries(m));
 
-function selectCoins(coinsByAddr, target, daaScore) {
+/**
+ * The mature coins a send of `target` drib (amount and fee) spends, largest first, at most
+ * MAX_INPUTS: { picked: [{ owner, coin, amount }], sum }. Throws when they do not reach it.
+ */
+export function selectCoins(coinsByAddr, target, daaScore) {
   const candidates = [];
   for (const [owner, coins] of entriesOf(coinsByAddr)) {
     for (const coin of coins) {

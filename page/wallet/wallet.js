@@ -4,10 +4,10 @@ export { encodeAddress, decodeAddress, polyMod, convb, xonly, addrFromPriv, vali
 export {
   normMnemonic, makeMnemonic, checkMnemonic, looksLikePhrase, privFromMnemonic, deriveRange, deriveRangeLegacy, clearKeyCache,
 } from './keys.js';
-export { FEE_DRIB, MAX_INPUTS, p2pk, sighashShared, sighash, signInput, buildSendTxHD } from './tx.js';
+export { FEE_DRIB, MAX_INPUTS, selectCoins, p2pk, sighashShared, sighash, signInput, buildSendTxHD } from './tx.js';
 export { buildSendTxOffThread } from './send-worker.js';
 export { bjson, exactInt, parseExactJson } from './exact-json.js';
-export { KEYSTORE_KEY, setKeystoreStorage, kdf, saveKeystore, loadKeystore, hasKeystore, keystoreAddr, pwStrength } from './keystore.js';
+export { KEYSTORE_KEY, setKeystoreStorage, kdf, saveKeystore, loadKeystore, hasKeystore, keystoreAddr, setKeystoreAddr, pwStrength } from './keystore.js';
 export {
   HIST_PAGE, MAX_ANSWER_BYTES, setExplorerBase, setDelayScale, apiGet, getBalance, getBalanceRetry, getUtxos, getDag, getBlueScore, getHistory, submitTx,
 } from './explorer.js';

@@ -1,9 +1,12 @@
-// The send card: Send and Send max. The transaction is built and signed on a worker, so a send
-// of hundreds of inputs never freezes the page.
+// The send card: Send (with a review of what will be paid before anything is signed) and Send max.
+// The transaction is built and signed on a worker, so a send of hundreds of inputs never freezes
+// the page.
 import { ACCT } from '../../state/account.js';
 import { $, toast } from '../../lib/dom.js';
-import { plainTvo, short, tvoToDrib } from '../../lib/format.js';
-import { FEE_DRIB, buildSendTxOffThread, decodeAddress, getDag, getUtxos, submitTx } from '../../../wallet/wallet.js';
+import { dribToTvo, plainTvo, readAmount, short } from '../../lib/format.js';
+import { ask } from '../../lib/modal.js';
+import { FEE_DRIB, buildSendTxOffThread, decodeAddress, selectCoins, submitTx } from '../../../wallet/wallet.js';
+import { fetchCoins, splitByMaturity } from './coins.js';
 import { refreshHistory } from './history.js';
 import { refreshBalance } from '../../state/scan.js';
 
@@ -19,29 +22,39 @@ const isAddress = (text) => {
   }
 };
 
-/** Coins of the funded addresses (or the first one), fetched one address after the other. */
-async function coinsToSpend(acct) {
-  const coins = new Map();
-  for (const entry of acct.funded.length ? acct.funded : acct.keys.slice(0, 1)) coins.set(entry.addr, await getUtxos(entry.addr));
-  return coins;
-}
+/** The review question: everything the send will pay, to whom, from how many coins. */
+const reviewText = (to, amount, coinCount) =>
+  [
+    `To: ${to}`,
+    `Amount: ${dribToTvo(amount)} TVO`,
+    `Fee: ${dribToTvo(FEE_DRIB)} TVO`,
+    `Total: ${dribToTvo(amount + FEE_DRIB)} TVO`,
+    `Coins spent: ${coinCount}`,
+  ].join('\n');
+
+// One send at a time, from the first press to the explorer's answer.
+let sending = false;
 
 export async function sendTx() {
   const acct = ACCT;
-  if (!acct) return;
+  if (!acct || sending) return;
   const to = $('w-to').value.trim();
-  // An amount that rounds to 0 drib would only pay the fee.
-  const drib = tvoToDrib($('w-amt').value);
-  if (!to || !(drib > 0n)) return toast('Enter a recipient and amount.', 'err');
+  const amountText = $('w-amt').value;
+  if (!to || !amountText.trim()) return toast('Enter a recipient and amount.', 'err');
+  const amount = readAmount(amountText);
+  if (amount.error) return toast(amount.error, 'err');
   if (!isAddress(to)) return toast('Invalid recipient address.', 'err');
 
   const button = $('w-send-btn');
+  sending = true;
   button.disabled = true;
-  button.textContent = 'Sending…';
   try {
-    const { daa } = await getDag();
-    const coins = await coinsToSpend(acct);
-    const { body } = await buildSendTxOffThread(acct.keyByAddr, acct.primaryAddr, to, drib, FEE_DRIB, coins, daa);
+    const { daa, coins } = await fetchCoins(acct);
+    const { picked } = selectCoins(coins, amount.drib + FEE_DRIB, daa);
+    const confirmed = await ask({ title: 'Review your send', text: reviewText(to, amount.drib, picked.length), ok: 'Send', cancel: 'Cancel' });
+    if (!confirmed || ACCT !== acct) return;
+    button.textContent = 'Sending…';
+    const { body } = await buildSendTxOffThread(acct.keyByAddr, acct.primaryAddr, to, amount.drib, FEE_DRIB, coins, daa);
     const { status, data } = await submitTx(body);
     if (status >= 200 && status < 300 && data.transactionId) {
       toast(`Sent. Tx ${short(String(data.transactionId), 16)}`);
@@ -58,15 +71,31 @@ export async function sendTx() {
   } catch (err) {
     toast(`Error: ${err?.message ?? err}`, 'err');
   } finally {
+    sending = false;
     button.disabled = false;
     button.textContent = 'Send';
   }
 }
 
-/** Fills in everything but the fee, as exact plain decimal text. */
-export function sendMax() {
-  if (!ACCT || ACCT.total <= FEE_DRIB) return toast('Not enough balance to send.', 'err');
-  $('w-amt').value = plainTvo(ACCT.total - FEE_DRIB);
+/** Fills in everything that can be spent now but the fee, as exact plain decimal text. */
+export async function sendMax() {
+  const acct = ACCT;
+  if (!acct) return toast('Not enough balance to send.', 'err');
+  let split;
+  try {
+    const { daa, coins } = await fetchCoins(acct);
+    split = splitByMaturity(coins, daa);
+  } catch (err) {
+    return toast(`Error: ${err?.message ?? err}`, 'err');
+  }
+  if (ACCT !== acct) return;
+  if (split.spendable > FEE_DRIB) {
+    $('w-amt').value = plainTvo(split.spendable - FEE_DRIB);
+  } else if (split.maturing > 0n) {
+    toast(`Not enough balance to send yet: ${dribToTvo(split.maturing)} TVO is still maturing. Try again shortly.`, 'err');
+  } else {
+    toast('Not enough balance to send.', 'err');
+  }
 }
 
 export function bindSend() {
