@@ -32,12 +32,9 @@ const reviewText = (to, amount, coinCount) =>
     `Coins spent: ${coinCount}`,
   ].join('\n');
 
-// One send at a time, from the first press to the explorer's answer.
-let sending = false;
-
 export async function sendTx() {
   const acct = ACCT;
-  if (!acct || sending) return;
+  if (!acct) return;
   const to = $('w-to').value.trim();
   const amountText = $('w-amt').value;
   if (!to || !amountText.trim()) return toast('Enter a recipient and amount.', 'err');
@@ -45,8 +42,8 @@ export async function sendTx() {
   if (amount.error) return toast(amount.error, 'err');
   if (!isAddress(to)) return toast('Invalid recipient address.', 'err');
 
+  // Disabled before anything is awaited, from the first press to the explorer's answer: one send at a time.
   const button = $('w-send-btn');
-  sending = true;
   button.disabled = true;
   try {
     const { daa, coins } = await fetchCoins(acct);
@@ -71,7 +68,6 @@ export async function sendTx() {
   } catch (err) {
     toast(`Error: ${err?.message ?? err}`, 'err');
   } finally {
-    sending = false;
     button.disabled = false;
     button.textContent = 'Send';
   }
