@@ -43,7 +43,9 @@ describe('wallet in the desktop window', { skip }, () => {
     session.execute("return ['setup', 'unlock', 'view'].filter((s) => document.getElementById('w-' + s).checkVisibility())");
   const waitForToast = (message) => waitFor(async () => (await text('toast')) === message, SCAN_WAIT_MS, `toast "${message}"`);
 
-  test('create, lock and unlock a wallet', async () => {
+  const focused = () => session.execute('return document.activeElement.id');
+
+  test('create a wallet, check its numbered phrase, lock, switch away and back, unlock', async () => {
     await session.click('#nav-wallet');
     assert.deepEqual(await state(), ['setup']);
 
@@ -56,12 +58,40 @@ describe('wallet in the desktop window', { skip }, () => {
     const stored = await session.execute("return JSON.parse(localStorage.getItem('talvo_keystore_v2')).addr");
     assert.equal(await text('w-addr'), stored);
     assert.equal(await text('w-addrcount'), '0 funded of 480 scanned');
-    assert.equal((await text('w-reveal-key')).split(' ').length, 24);
+    assert.equal(await focused(), 'w-title');
+    const words = (await text('w-reveal-key')).split(' ');
+    assert.equal(words.length, 24);
+    assert.equal(await session.execute("return document.querySelectorAll('#w-reveal-key .word').length"), 24);
+
+    // The check asks for three words by number; a wrong answer keeps the phrase, the right one hides it.
+    const check = async (answer) => {
+      await session.click('#w-reveal-done');
+      const question = await waitFor(() => session.execute("return document.getElementById('modal').open && document.getElementById('modal-text').textContent"), 5000, 'the check');
+      const asked = question.match(/words (\d+), (\d+) and (\d+) of/).slice(1).map(Number);
+      await setValue('modal-input', answer(asked));
+      await session.click('#modal-ok');
+      return asked;
+    };
+    const asked = await check((numbers) => numbers.map((n) => words[n % 24]).join(' '));
+    await waitForToast(`Those are not words ${asked[0]}, ${asked[1]} and ${asked[2]} of your phrase. Compare your copy with the words on screen and try again.`);
+    assert.equal(await text('w-reveal-key'), words.join(' '));
+    await check((numbers) => numbers.map((n) => words[n - 1]).join(' '));
+    await waitForToast('Recovery phrase checked. Keep your written copy safe and private.');
+    assert.equal(await text('w-reveal-key'), '');
 
     await session.click('#w-lock-btn');
     assert.deepEqual(await state(), ['unlock']);
-    assert.equal(await text('w-reveal-key'), '');
+    assert.equal(await focused(), 'w-pass');
     assert.equal(await text('w-unlock-addr'), `${stored.slice(0, 20)}…${stored.slice(-6)}`);
+
+    // Switching away keeps the stored wallet until another is saved; the way back leads to it.
+    await session.click('#w-unlock-switch');
+    await session.answerQuestion(true);
+    await waitFor(async () => (await state())[0] === 'setup', 5000, 'the setup form');
+    assert.equal(await session.execute("return JSON.parse(localStorage.getItem('talvo_keystore_v2')).addr"), stored);
+    await session.click('#w-switch-back');
+    assert.deepEqual(await state(), ['unlock']);
+    assert.equal(await focused(), 'w-pass');
 
     await setValue('w-pass', PASSWORD);
     await session.click('#w-unlock-btn');
