@@ -248,6 +248,7 @@ test('a new phrase shows as 24 numbered words and stays until three of them, ask
     await page.click('#w-reveal-done');
     await page.waitForSelector('#modal[open]');
     const question = await text(page, 'modal-text');
+    assert.equal(await page.$eval('#w-reveal-key', (el) => getComputedStyle(el).filter), 'blur(7px)', 'the words are veiled meanwhile');
     const asked = question.match(/words (\d+), (\d+) and (\d+) of/).slice(1).map(Number);
     assert.equal(new Set(asked).size, 3, question);
     assert.ok(asked.every((n) => n >= 1 && n <= 24), question);

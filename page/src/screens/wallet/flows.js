@@ -174,12 +174,15 @@ export async function checkNewPhrase() {
   const words = [...$('w-reveal-key').querySelectorAll('.word')].map((span) => span.textContent);
   const asked = wordNumbers(words.length);
   const numbers = `${asked.slice(0, -1).join(', ')} and ${asked.at(-1)}`;
+  // The words on screen are blurred while the question is open: the answer must come from the copy.
+  const box = $('w-reveal-key');
+  box.classList.add('veiled');
   const answer = await ask({
     title: 'Check your written phrase',
     text: `From what you wrote down, type words ${numbers} of your recovery phrase, in that order, separated by spaces.`,
     input: 'text',
     ok: 'Check',
-  });
+  }).finally(() => box.classList.remove('veiled'));
   if (answer === null) return;
   const typed = answer.trim().toLowerCase().split(/\s+/);
   if (typed.length !== asked.length || asked.some((n, i) => typed[i] !== words[n - 1])) {
