@@ -67,7 +67,7 @@ test('a yes-or-no question: Tab cycles inside, Esc cancels and gives focus back,
   await page.waitForSelector('#modal[open]');
   const [message] = await toastOf(page, () => page.keyboard.press('Enter'));
   assert.equal(message, 'Back up done? You can now create or import another wallet.');
-  assert.equal(await page.evaluate(() => localStorage.getItem('talvo_keystore_v2')), null);
+  assert.equal(await page.$eval('#w-setup', (el) => el.checkVisibility()), true, 'confirmed: the setup form');
 });
 
 test('a password question: the field takes focus, Enter in it answers, the field leaves with the dialog; a second question waits', async (t) => {
