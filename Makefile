@@ -18,6 +18,8 @@ windows: setup
 	@cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release -DTALVO_PROFILE=$(PROFILE) -DTALVO_WERROR=$(if $(CI),ON,OFF) >/dev/null
 	@cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 
+# Only the app and the stand-ins it starts: a first run need not wait for the tests and benchmarks.
+run: TARGETS = devnet_app
 run: build
 	@scripts/run-devnet.sh $(BUILD)
 
@@ -25,10 +27,11 @@ run: build
 test: build windows
 	@xvfb-run -a -s "-screen 0 1280x1024x24" scripts/run-tests.sh $(BUILD) $(WINDOWS_BUILD)
 
-# Speed figures: the page-to-host round trip, the page while Mining polls and draws, the asset sizes
-# and the wallet's heavy paths.
+# Speed figures: the page-to-host round trip, Stop while a relay call waits, the page while Mining polls
+# and draws, the asset sizes and the wallet's heavy paths.
 bench: build
 	@xvfb-run -a -s "-screen 0 1280x1024x24" node bench/host/roundtrip.mjs
+	@xvfb-run -a -s "-screen 0 1280x1024x24" node bench/host/stop-during-relay.mjs
 	@xvfb-run -a -s "-screen 0 1280x1024x24" node bench/host/mining-screen.mjs
 	@xvfb-run -a -s "-screen 0 1280x1024x24" node bench/wallet/send-window.mjs
 	@node bench/page/assets.mjs $(BUILD)/page/dist

@@ -14,4 +14,9 @@ struct CompressedAsset {
 
 std::span<const CompressedAsset> compressed_assets();
 
+// The content security policy of index.html's meta tag, taken from it at build time. Sent as a header
+// with every file too: the meta tag covers only index.html itself, not the signing worker's script
+// nor a page file opened as a document of its own.
+std::string_view content_security_policy();
+
 }  // namespace talvo

@@ -1,12 +1,27 @@
 #include "procs.h"
 
+#include "platform/files.h"
+#include "platform/paths.h"
+
 namespace talvo {
+
+namespace {
+// What the role's log says when its program could not be started, so that the log explains it.
+std::string failed_start_note(const platform::Command& command, const std::string& reason) {
+  std::string note = "could not start: " + reason + "\ncommand: " + platform::quoted_command_line(command) + "\n";
+  if (command.working_dir) note += "working directory: " + platform::path_to_utf8(*command.working_dir) + "\n";
+  return note;
+}
+}  // namespace
 
 Result<platform::Child> spawn_logged(const AppContext& app, const platform::Command& command,
                                      const std::string& role) {
   auto log = log_path(app, role);
   if (!log) return Result<platform::Child>::failure(log.error());
-  return platform::spawn_logged_to(command, *log);
+  auto child = platform::spawn_logged_to(command, *log);
+  // Best effort: when the log itself could not be opened, this fails the same way.
+  if (!child) platform::write_file(*log, failed_start_note(command, child.error()));
+  return child;
 }
 
 bool is_running(ChildSlot& slot) {
@@ -33,8 +48,28 @@ void kill(ChildSlot& slot) {
   if (child) platform::terminate(*child);
 }
 
+namespace {
+struct Role {
+  const char* name;
+  ChildSlot Procs::*slot;
+};
+constexpr Role kRoles[] = {
+    {"node", &Procs::node_child},
+    {"miner", &Procs::miner_child},
+    {"stratum", &Procs::stratum_child},
+    {"pool", &Procs::pool_child},
+};
+}  // namespace
+
+std::vector<std::string> running_roles(Procs& procs) {
+  std::vector<std::string> running;
+  for (const Role& role : kRoles)
+    if (is_running(procs.*role.slot)) running.emplace_back(role.name);
+  return running;
+}
+
 void end_all_children(Procs& procs) {
-  for (ChildSlot* slot : {&procs.node_child, &procs.miner_child, &procs.stratum_child, &procs.pool_child}) kill(*slot);
+  for (const Role& role : kRoles) kill(procs.*role.slot);
 }
 
 }  // namespace talvo

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app_context.h"
 #include "platform/process.h"
@@ -58,6 +59,10 @@ bool is_filled(ChildSlot& slot);
 
 // Empties the slot and ends its child, if any. Always succeeds.
 void kill(ChildSlot& slot);
+
+// The roles whose child runs ("node", "miner", "stratum", "pool", in that order); ended children
+// are taken out of their slots on the way.
+std::vector<std::string> running_roles(Procs& procs);
 
 // What closing the window does: ends the node, the solo miner, the stratum bridge and the pool
 // engine, in that order. The node's mode and start time stay as they are.

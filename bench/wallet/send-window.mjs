@@ -1,6 +1,8 @@
 // An 800-input send in the real window (WebKit's JavaScript engine): the page's timer lateness and
-// frame gaps while it runs, the build-and-sign time and the whole send's time, beside the native
-// floor of 800 BIP340 signs and verifies with libsecp256k1.
+// frame gaps while it runs, its parts (a cold signing worker's start, the explorer lookups, build
+// and sign, the submit with the ledger's checks) and the whole send through the card, from OK in
+// the review to the toast, sampled on until the refresh after it has run, beside the native floor of
+// 800 BIP340 signs and verifies with libsecp256k1.
 // Run under a display: xvfb-run -a node bench/wallet/send-window.mjs [runs]
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
@@ -9,7 +11,9 @@ import { BUILD_DIR, missingPrerequisite, newSession, startDriver, tempHome, wait
 import * as w from '../../page/wallet/wallet.js';
 import { PAINTING_ENV, SAMPLE_LOOP, summary } from '../lib/page-timing.mjs';
 
-const RUNS = Number(process.argv[2] ?? 3);
+const RUNS = Number(process.argv[2] ?? 5);
+// The card's refresh runs 3.5 s after the toast; sampling goes on this long after it.
+const SAMPLE_AFTER_TOAST_MS = 5500;
 const INPUTS = 800;
 const COIN = 10000;
 
@@ -52,23 +56,37 @@ try {
   const runs = [];
   for (let run = 0; run < RUNS; run++) {
     await ledger.control('fund', funds);
-    // Build and sign alone, on the signing worker, with the page sampled meanwhile.
-    const build = await session.executeAsync(
+    // The parts alone, on the signing worker, with the page sampled meanwhile.
+    const parts = await session.executeAsync(
       `const [from, to, key, inputs, coin, done] = arguments; ${SAMPLE_LOOP}
        (async () => {
          const lib = await import('./wallet.js');
-         const coins = new Map([[from, await lib.getUtxos(from)]]);
+         let t = performance.now();
+         // A worker's start and library load: it answers a request it cannot read at once.
+         const worker = new Worker('./wallet.js', { type: 'module' });
+         await new Promise((answered) => { worker.onmessage = answered; worker.postMessage(null); });
+         worker.terminate();
+         const workerStartMs = performance.now() - t;
+         t = performance.now();
          const { daa } = await lib.getDag();
+         const coins = new Map([[from, await lib.getUtxos(from)]]);
+         const coinsMs = performance.now() - t;
          const keys = new Map([[from, lib.unhex(key)]]);
-         const started = performance.now();
+         t = performance.now();
          const building = lib.buildSendTxOffThread(keys, from, to, BigInt(inputs * coin) - lib.FEE_DRIB, lib.FEE_DRIB, coins, daa);
          const page = await sample(building);
          const { body } = await building;
-         return { ms: performance.now() - started, inputs: body.transaction.inputs.length, ...page };
+         const buildMs = performance.now() - t;
+         t = performance.now();
+         const { status } = await lib.submitTx(body);
+         const submitMs = performance.now() - t;
+         if (status !== 200) throw new Error('submit: HTTP ' + status);
+         return { workerStartMs, coinsMs, buildMs, submitMs, inputs: body.transaction.inputs.length, ...page };
        })().then(done, (e) => done({ error: String(e) }));`,
       [FROM, TO, KEY, INPUTS, COIN],
     );
-    if (build.error) throw new Error(build.error);
+    if (parts.error) throw new Error(parts.error);
+    await ledger.control('fund', funds);
     // The whole send through the card: coins, build and sign, submit, the ledger's checks, the toast.
     const send = await session.executeAsync(
       `const [to, amount, done] = arguments; ${SAMPLE_LOOP}
@@ -78,36 +96,44 @@ try {
        document.getElementById('w-amt').value = amount;
        const shown = new Promise((ok) => new MutationObserver((_, o) => { o.disconnect(); ok(toast.textContent); })
          .observe(toast, { childList: true, characterData: true, subtree: true }));
-       // Timed from OK in the review, which opens once the coins are fetched.
+       // Timed from OK in the review, which opens once the coins are fetched and checked.
        (async () => {
          document.getElementById('w-send-btn').click();
          const dialog = document.getElementById('modal');
          while (!dialog.open) await new Promise((ok) => setTimeout(ok, 10));
+         let ms;
          const started = performance.now();
          document.getElementById('modal-ok').click();
-         const page = await sample(shown);
-         done({ ms: performance.now() - started, toast: await shown, ...page });
+         const refreshed = shown.then(() => {
+           ms = performance.now() - started;
+           return new Promise((later) => setTimeout(later, ${SAMPLE_AFTER_TOAST_MS}));
+         });
+         const page = await sample(refreshed);
+         done({ ms, toast: await shown, ...page });
        })();`,
       [TO, ((INPUTS * COIN - Number(w.FEE_DRIB)) / 1e8).toFixed(8)],
     );
     if (!send.toast.startsWith('Sent. Tx ')) throw new Error(`send failed: ${send.toast}`);
-    runs.push({ build, send });
+    runs.push({ parts, send });
   }
 
   const floorMs = Number(execFileSync(join(BUILD_DIR, 'bench', 'native', 'bip340-floor'), { encoding: 'utf8' }));
+  const median = (values) => Math.round([...values].sort((a, b) => a - b)[Math.floor(values.length / 2)]);
   const report = {
     inputs: INPUTS,
     nativeFloorMs: floorMs,
-    runs: runs.map(({ build, send }) => ({
-      buildAndSignMs: Math.round(build.ms),
+    runs: runs.map(({ parts, send }) => ({
+      parts: Object.fromEntries(['workerStartMs', 'coinsMs', 'buildMs', 'submitMs'].map((k) => [k, Math.round(parts[k])])),
       sendMs: Math.round(send.ms),
-      duringBuild: { setTimeout0DelayMs: summary(build.timeouts), frameGapMs: summary(build.frames) },
-      duringSend: { setTimeout0DelayMs: summary(send.timeouts), frameGapMs: summary(send.frames) },
+      duringBuild: { setTimeout0DelayMs: summary(parts.timeouts), frameGapMs: summary(parts.frames) },
+      duringSendAndRefresh: { setTimeout0DelayMs: summary(send.timeouts), frameGapMs: summary(send.frames) },
     })),
   };
   console.log(JSON.stringify(report, null, 2));
-  const medianBuild = runs.map((r) => r.build.ms).sort((a, b) => a - b)[Math.floor(RUNS / 2)];
-  console.log(`800-input build + sign in the window: ${medianBuild.toFixed(0)} ms (median of ${RUNS})   native floor (libsecp256k1 800 BIP340 sign+verify): ${floorMs} ms   ratio ${(medianBuild / floorMs).toFixed(1)}x`);
+  const parts = ['workerStartMs', 'coinsMs', 'buildMs', 'submitMs'].map((k) => `${k} ${median(runs.map((r) => r.parts[k]))}`).join(', ');
+  console.log(`medians of ${RUNS}: parts ${parts}; whole send (OK in the review to toast) ${median(runs.map((r) => r.send.ms))} ms; `
+    + `largest frame gap during send and refresh: median ${median(runs.map((r) => Math.max(...r.send.frames)))} ms, worst ${Math.round(Math.max(...runs.map((r) => Math.max(...r.send.frames))))} ms; `
+    + `native floor (libsecp256k1 800 BIP340 sign+verify) ${floorMs} ms`);
 } finally {
   await session?.end();
   await driver.stop();

@@ -2,7 +2,7 @@
 // that settles a task once enough workers agree, and per-worker earnings. Any origin may call it.
 //   node devnet/services/coordinator.mjs [--port 18120] [--quorum 2] [--peers 1] [--reward 0.0125]
 // --peers simulated workers vote the expected answer on every task, so one real worker can settle tasks.
-// Knobs (POST /__control, JSON): forget (forget every worker once), notJson, slowMs, down, tasks (a fixed
+// Knobs (POST /__control, JSON): forget (forget every worker once), notJson, slowMs, down, endless, padBytes, tasks (a fixed
 // list of {ask, input, labels, expect} handed out once instead of the endless built-in round), peers, quorum.
 import { randomBytes } from 'node:crypto';
 import { readOptions, serve } from './service-kit.mjs';
@@ -19,7 +19,7 @@ const ONLINE_MS = 30000;
 
 const opts = readOptions('coordinator.mjs', { quorum: { type: 'string' }, peers: { type: 'string' }, reward: { type: 'string' } });
 const knobs = {
-  forget: false, notJson: false, slowMs: 0, down: false, tasks: null,
+  forget: false, notJson: false, slowMs: 0, down: false, endless: false, padBytes: 0, tasks: null,
   quorum: Number(opts.quorum ?? 2), peers: Number(opts.peers ?? 1), reward: Number(opts.reward ?? 0.0125),
 };
 

@@ -5,7 +5,7 @@
 // loopback web origins.
 //   node devnet/services/model-runner.mjs [--port 11434] [--models a,b] [--key K] [--latency-ms N]
 // Knobs (POST /__control, JSON): latencyMs, key (a bearer key every request must carry, or null),
-// errorStatus (every answer gets this status and an error body), models, notJson, slowMs, down.
+// errorStatus (every answer gets this status and an error body), models, notJson, slowMs, down, endless, padBytes.
 import { readOptions, serve, pause } from './service-kit.mjs';
 
 const HINTS = {
@@ -17,7 +17,7 @@ const HINTS = {
 
 const opts = readOptions('model-runner.mjs', { models: { type: 'string' }, key: { type: 'string' }, 'latency-ms': { type: 'string' } });
 const knobs = {
-  notJson: false, slowMs: 0, down: false, errorStatus: 0,
+  notJson: false, slowMs: 0, down: false, endless: false, padBytes: 0, errorStatus: 0,
   latencyMs: Number(opts['latency-ms'] ?? 0),
   key: opts.key ?? null,
   models: (opts.models ?? 'talvo-tiny:1b,qwen2.5:0.5b').split(','),

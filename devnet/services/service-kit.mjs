@@ -25,7 +25,8 @@ async function readBody(req) {
 /**
  * Starts a service. route({method, path, query, headers, body}) answers {status, json} or {status, text}.
  * knobs: down (connections are dropped), slowMs (delay before each answer), notJson (an HTML page instead
- * of the reply), plus the service's own; control(knobs) runs after each change; state() adds records to
+ * of the reply), endless (the answer starts and never ends), padBytes (a "pad" member of that many bytes
+ * added to every JSON object answered), plus the service's own; control(knobs) runs after each change; state() adds records to
  * GET /__control. cors(origin) gives the allowed origin or null.
  */
 export async function serve({ port, knobs, route, cors, control = () => {}, state = () => ({}) }) {
@@ -52,8 +53,12 @@ export async function serve({ port, knobs, route, cors, control = () => {}, stat
     if (req.method === 'OPTIONS') return send(204, 'text/plain', '');
     if (knobs.slowMs) await pause(knobs.slowMs);
     if (knobs.notJson) return send(200, 'text/html', '<!doctype html><title>502 Bad Gateway</title><h1>Bad Gateway</h1>');
+    if (knobs.endless) return res.writeHead(200, { ...headers, 'Content-Type': 'application/json' }).write('{"pad":"');
     const reply = await route({ method: req.method, path: url.pathname, query: url.searchParams, headers: req.headers, body });
-    if (reply.json !== undefined) return send(reply.status ?? 200, 'application/json', JSON.stringify(reply.json));
+    if (reply.json !== undefined) {
+      const padded = knobs.padBytes && reply.json?.constructor === Object ? { ...reply.json, pad: 'x'.repeat(knobs.padBytes) } : reply.json;
+      return send(reply.status ?? 200, 'application/json', JSON.stringify(padded));
+    }
     send(reply.status ?? 200, 'text/plain', reply.text ?? '');
   });
   await new Promise((ok, fail) => server.once('error', fail).listen(port, '127.0.0.1', ok));

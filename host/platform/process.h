@@ -36,6 +36,10 @@ class Child {
   std::unique_ptr<Handles> handles_;
 };
 
+// The command as one line the way this system reads commands, every argument apart: single-quoted
+// words of a POSIX shell; on Windows the command line exactly as launched.
+std::string quoted_command_line(const Command& command);
+
 // No child outlives the host: on Linux every child gets the kernel's parent-death signal (sent when
 // the launching THREAD ends, so launch from a thread that lives as long as the host); on Windows
 // every child joins a job object that ends its processes when the host's handle to it closes.

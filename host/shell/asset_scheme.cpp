@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app_origin.h"
+#include "asset_table.h"
 #include "page_assets.h"
 
 namespace talvo::shell {
@@ -20,6 +21,8 @@ void finish(WebKitURISchemeRequest* request, guint status, const char* reason, c
   // The same type as a header too, so the page's own fetches see what they got.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_replace(headers, "Content-Type", content_type);
+  const std::string policy(content_security_policy());
+  soup_message_headers_replace(headers, "Content-Security-Policy", policy.c_str());
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);

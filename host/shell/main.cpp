@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app_context.h"
+#include "build_profile.h"
 #include "main_window.h"
 #include "procs.h"
 
@@ -19,7 +20,7 @@ int main(int argc, char** argv) {
   std::optional<long> relay_post_ms;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg == "--automation") options.automation = true;
+    if (talvo::profile::kAutomation && arg == "--automation") options.automation = true;
     if (arg.starts_with(kRelayPostLimit)) {
       long ms = 0;
       const auto digits = arg.substr(kRelayPostLimit.size());

@@ -12,11 +12,11 @@
 #include "app_context.h"
 #include "app_origin.h"
 #include "asset_scheme.h"
-#include "command_worker.h"
 #include "link_opener.h"
 #include "page_assets.h"
 #include "page_bridge.h"
 #include "procs.h"
+#include "quit_prompt.h"
 
 namespace talvo::shell {
 namespace {
@@ -32,14 +32,14 @@ constexpr std::chrono::seconds kCloseGrace{3};
 
 struct Shell {
   Shell(AppContext& app, Procs& procs, const ShellOptions& options)
-      : app(app), procs(procs), options(options), bridge(app, procs, worker) {}
+      : app(app), procs(procs), options(options), bridge(app, procs), quit_prompt(procs) {}
   ~Shell() { g_clear_object(&context); }
 
   AppContext& app;
   Procs& procs;
   ShellOptions options;
-  CommandWorker worker;
   PageBridge bridge;
+  QuitPrompt quit_prompt;
   WebKitWebContext* context = nullptr;
   WebKitWebView* view = nullptr;
 };
@@ -144,6 +144,8 @@ void on_activate(GtkApplication* application, gpointer data) {
   shell->bridge.install(shell->view);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), shell);
+  // The close button asks the page first while children run.
+  shell->quit_prompt.install(window, shell->view);
   // The page (window.close()) or an automation client asks the view to close: the window goes with it.
   g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window);
 
@@ -162,7 +164,7 @@ int run_main_window(AppContext& app, Procs& procs, const ShellOptions& options) 
   g_object_unref(application);
   // The children are already ended; a command still running must not hold the exit, nor outlive the
   // state it works on.
-  if (!shell.worker.join(kCloseGrace)) std::_Exit(status);
+  if (!shell.bridge.join(kCloseGrace)) std::_Exit(status);
   return status;
 }
 

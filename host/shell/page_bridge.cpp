@@ -1,12 +1,9 @@
 #include "page_bridge.h"
 
-#include <exception>
-#include <optional>
+#include <string>
 
 #include "app_origin.h"
 #include "app_script.h"
-#include "bridge.h"
-#include "call_message.h"
 
 namespace talvo::shell {
 namespace {
@@ -29,26 +26,38 @@ constexpr const char* kBridgeScript = R"JS(
 })();
 )JS";
 
-Reply failure(std::string text) { return Reply{false, {}, std::move(text)}; }
+// A script message's reply, held until the broker answers it.
+class ScriptReply : public Responder {
+ public:
+  ScriptReply(JSCContext* js, WebKitScriptMessageReply* reply) : js_(js), reply_(webkit_script_message_reply_ref(reply)) {}
+  ~ScriptReply() override { webkit_script_message_reply_unref(reply_); }
+  ScriptReply(const ScriptReply&) = delete;
+  ScriptReply& operator=(const ScriptReply&) = delete;
 
-std::optional<Call> read_message(JSCValue* message) {
-  if (!jsc_value_is_string(message)) return std::nullopt;
+  void answer(const std::string& reply) override {
+    JSCValue* value = jsc_value_new_string(js_, reply.c_str());
+    webkit_script_message_reply_return_value(reply_, value);
+    g_object_unref(value);
+  }
+
+ private:
+  JSCContext* js_;
+  WebKitScriptMessageReply* reply_;
+};
+
+// The message's text; a message that is not a string reads as empty, which the broker refuses.
+std::string message_text(JSCValue* message) {
+  if (!jsc_value_is_string(message)) return {};
   char* text = jsc_value_to_string(message);
-  std::optional<Call> call = read_call(text);
+  std::string copy = text;
   g_free(text);
-  return call;
+  return copy;
 }
 
 }  // namespace
 
-struct PageBridge::Outcome {
-  PageBridge* bridge;
-  std::uint64_t id;
-  std::string text;
-};
-
-PageBridge::PageBridge(AppContext& app, Procs& procs, CommandWorker& worker)
-    : app_(app), procs_(procs), worker_(worker) {}
+PageBridge::PageBridge(AppContext& app, Procs& procs)
+    : broker_(command_table(), app, procs, [this] { g_idle_add(on_finished, this); }) {}
 
 PageBridge::~PageBridge() {
   close();
@@ -66,9 +75,7 @@ void PageBridge::install(WebKitWebView* view) {
 
 void PageBridge::close() {
   closed_ = true;
-  worker_.close();
-  for (auto& [id, reply] : waiting_) webkit_script_message_reply_unref(reply);
-  waiting_.clear();
+  broker_.close();
 }
 
 gboolean PageBridge::on_call(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
@@ -79,42 +86,13 @@ gboolean PageBridge::on_call(WebKitUserContentManager*, JSCValue* message, WebKi
     webkit_script_message_reply_return_error_message(reply, "not allowed");
     return TRUE;
   }
-
-  std::uint64_t id = bridge->next_id_++;
-  bridge->waiting_.emplace(id, webkit_script_message_reply_ref(reply));
-  std::optional<Call> call = read_message(message);
-  if (!call) {
-    bridge->answer(id, encode_reply(failure(kMalformedCall)));
-    return TRUE;
-  }
-  bridge->worker_.post([bridge, id, name = std::move(call->name), args = std::move(call->args)] {
-    Reply result;
-    try {
-      result = dispatch(name, args, bridge->app_, bridge->procs_);
-    } catch (const std::exception& e) {
-      result = failure(e.what());  // a fault in one command must not end the host
-    }
-    g_idle_add(on_outcome, new Outcome{bridge, id, encode_reply(result)});
-  });
+  bridge->broker_.submit(message_text(message), std::make_unique<ScriptReply>(bridge->js_, reply));
   return TRUE;
 }
 
-gboolean PageBridge::on_outcome(gpointer data) {
-  auto* outcome = static_cast<Outcome*>(data);
-  outcome->bridge->answer(outcome->id, outcome->text);
-  delete outcome;
+gboolean PageBridge::on_finished(gpointer self) {
+  static_cast<PageBridge*>(self)->broker_.drain();
   return G_SOURCE_REMOVE;
-}
-
-void PageBridge::answer(std::uint64_t id, const std::string& text) {
-  auto found = waiting_.find(id);
-  if (found == waiting_.end()) return;  // closed meanwhile
-  WebKitScriptMessageReply* reply = found->second;
-  waiting_.erase(found);
-  JSCValue* value = jsc_value_new_string(js_, text.c_str());
-  webkit_script_message_reply_return_value(reply, value);
-  g_object_unref(value);
-  webkit_script_message_reply_unref(reply);
 }
 
 }  // namespace talvo::shell

@@ -1,24 +1,17 @@
 #pragma once
-// The page side of the command bridge: `__HOST__.core.invoke(name, args)` in the app's main frame,
-// carried to `dispatch` on the command worker and answered back on the main thread.
+// The WebKit glue of the command bridge: `__HOST__.core.invoke(name, args)` in the app's main frame,
+// posted as a script message, fed to the call broker and answered back on the main thread.
 #include <webkit2/webkit2.h>
 
-#include <cstdint>
-#include <string>
-#include <unordered_map>
+#include <chrono>
 
-#include "command_worker.h"
-
-namespace talvo {
-struct AppContext;
-struct Procs;
-}  // namespace talvo
+#include "bridge/call_broker.h"
 
 namespace talvo::shell {
 
 class PageBridge {
  public:
-  PageBridge(AppContext& app, Procs& procs, CommandWorker& worker);
+  PageBridge(AppContext& app, Procs& procs);
   ~PageBridge();
   PageBridge(const PageBridge&) = delete;
   PageBridge& operator=(const PageBridge&) = delete;
@@ -29,22 +22,18 @@ class PageBridge {
   // Stops answering: calls still queued are dropped and their promises left to the closing page.
   void close();
 
+  // After the main loop: see CallBroker::join.
+  bool join(std::chrono::milliseconds grace) { return broker_.join(grace); }
+
  private:
-  struct Outcome;
   static gboolean on_call(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                           gpointer self);
-  static gboolean on_outcome(gpointer outcome);
-  void answer(std::uint64_t id, const std::string& text);
+  static gboolean on_finished(gpointer self);
 
-  AppContext& app_;
-  Procs& procs_;
-  CommandWorker& worker_;
   WebKitWebView* view_ = nullptr;
   JSCContext* js_ = nullptr;  // makes the reply values
   bool closed_ = false;
-  std::uint64_t next_id_ = 0;
-  // Replies waiting for their command, touched only on the main thread.
-  std::unordered_map<std::uint64_t, WebKitScriptMessageReply*> waiting_;
+  CallBroker broker_;
 };
 
 }  // namespace talvo::shell

@@ -1,7 +1,7 @@
 // Controller entry: hands the router its screens, binds the page once the markup is complete and
 // opens the first screen.
 import { isDesktop } from './host/bridge.js';
-import { $ } from './lib/dom.js';
+import { $, markDesktopOnly } from './lib/dom.js';
 import { SCREENS, setScreens, tab } from './router.js';
 import * as dash from './screens/dashboard/index.js';
 import * as earn from './screens/earn/index.js';
@@ -18,7 +18,7 @@ function wire() {
   for (const screen of [dash, wallet, mining, network, earn]) screen.bind();
   mining.restorePoolCfg();
   earn.restoreEarnSwitch();
-  if (!isDesktop) for (const card of document.querySelectorAll('.desktop-only')) card.classList.add('dimmed');
+  if (!isDesktop) for (const card of document.querySelectorAll('.desktop-only')) markDesktopOnly(card);
   $('app-ver').textContent = APP_VERSION;
   dash.armNetworkRefresh();
 }

@@ -14,7 +14,10 @@ export function setScreens(table) {
 export function tab(name) {
   for (const screen of SCREENS) {
     $(`tab-${screen}`).hidden = screen !== name;
-    $(`nav-${screen}`).classList.toggle('on', screen === name);
+    const entry = $(`nav-${screen}`);
+    entry.classList.toggle('on', screen === name);
+    if (screen === name) entry.setAttribute('aria-current', 'page');
+    else entry.removeAttribute('aria-current');
   }
   screens[name].show();
 }

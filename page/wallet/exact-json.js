@@ -1,6 +1,8 @@
 // JSON from the explorer with integers kept exact: JSON.parse would round any amount above 2^53.
 
-/** The most digits an exact integer may have: 2^64 - 1 has 20, and BigInt's cost grows with the square. */
+/** The largest amount or score there is: the network keeps them in 64 bits. */
+export const U64_MAX = 2n ** 64n - 1n;
+/** The most digits an exact integer may have: U64_MAX has 20, and BigInt's cost grows with the square. */
 export const MAX_EXACT_DIGITS = 20;
 
 /**
@@ -34,14 +36,16 @@ export function parseExactJson(text) {
 }
 
 /**
- * A non-negative exact integer from a BigInt, a safe integer number or a string of at most
+ * An exact integer from 0 to U64_MAX from a BigInt, a safe integer number or a string of at most
  * MAX_EXACT_DIGITS decimal digits.
  */
 export function exactInt(v) {
-  if (typeof v === 'bigint' && v >= 0n) return v;
-  if (typeof v === 'number' && Number.isSafeInteger(v) && v >= 0) return BigInt(v);
-  if (typeof v === 'string' && v.length <= MAX_EXACT_DIGITS && /^\d+$/.test(v)) return BigInt(v);
-  throw new Error('Not an exact integer: ' + String(v).slice(0, 40));
+  let n = null;
+  if (typeof v === 'bigint') n = v;
+  else if (typeof v === 'number' && Number.isSafeInteger(v)) n = BigInt(v);
+  else if (typeof v === 'string' && v.length <= MAX_EXACT_DIGITS && /^\d+$/.test(v)) n = BigInt(v);
+  if (n === null || n < 0n || n > U64_MAX) throw new Error('Not an exact 64-bit integer: ' + String(v).slice(0, 40));
+  return n;
 }
 
 /** Compact JSON in which BigInt values are bare integers with all their digits. */

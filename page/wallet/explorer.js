@@ -1,10 +1,17 @@
 // Client of the network's explorer REST API. Lookups retry with a growing pause so that a
 // rate-limited answer is never taken for an empty address.
+import { fetchBounded } from './bounded-fetch.js';
 import { bjson, exactInt, parseExactJson } from './exact-json.js';
 
 export const HIST_PAGE = 15;
-/** The largest explorer answer read: far above any real one, small enough to parse at once. */
-export const MAX_ANSWER_BYTES = 4 * 1024 * 1024;
+/** Time limit of one lookup attempt, answer included. */
+export const LOOKUP_TIMEOUT_MS = 10000;
+/** Time limit of one attempt at an address's coins: the longest list the explorer gives. */
+export const COINS_TIMEOUT_MS = 30000;
+/** Time limit of a submit, answer included; it is never repeated, so it waits longest. */
+export const SUBMIT_TIMEOUT_MS = 30000;
+/** What a submit that ran out of time tells: the explorer may have taken it all the same. */
+export const SUBMIT_TIMED_OUT = 'The explorer did not answer in time. The transaction may still have been sent: check the history before you send again.';
 
 let base = typeof PROFILE !== 'undefined' ? PROFILE.explorerApi : '';
 let delayScale = 1;
@@ -19,44 +26,23 @@ export function setDelayScale(factor) {
   delayScale = factor;
 }
 
-/** The answer's text; fails, without reading on, once it passes MAX_ANSWER_BYTES. */
-async function answerText(res) {
-  const tooLarge = () => new Error('Explorer answer too large');
-  if (Number(res.headers.get('content-length')) > MAX_ANSWER_BYTES) throw tooLarge();
-  if (!res.body) return '';
-  const reader = res.body.getReader();
-  const decoder = new TextDecoder();
-  let text = '';
-  let size = 0;
-  for (;;) {
-    const { done, value } = await reader.read();
-    if (done) return text + decoder.decode();
-    size += value.length;
-    if (size > MAX_ANSWER_BYTES) {
-      reader.cancel().catch(() => {});
-      throw tooLarge();
-    }
-    text += decoder.decode(value, { stream: true });
-  }
-}
-
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms * delayScale));
 const addrPath = (address) => '/addresses/' + encodeURIComponent(address);
 
+/** One request to base+path, limited as fetchBounded limits it. */
+const request = (path, init, timeoutMs, timedOut) =>
+  fetchBounded(base + path, init, timeoutMs, { timedOut, tooLarge: 'Explorer answer too large' });
+
 /** GET base+path as JSON; each attempt has its own time-out, failures retry after 300, 600 … ms. */
-export async function apiGet(path, timeoutMs = 10000, attempts = 3) {
+export async function apiGet(path, timeoutMs = LOOKUP_TIMEOUT_MS, attempts = 3) {
   let lastError;
   for (let i = 0; i < attempts; i++) {
-    const abort = new AbortController();
-    const timer = setTimeout(() => abort.abort(new Error('timed out')), timeoutMs);
     try {
-      const res = await fetch(base + path, { signal: abort.signal });
+      const res = await request(path, {}, timeoutMs, 'timed out');
       if (!res.ok) throw new Error('HTTP ' + res.status);
-      return parseExactJson(await answerText(res));
+      return parseExactJson(res.text);
     } catch (err) {
       lastError = err;
-    } finally {
-      clearTimeout(timer);
     }
     if (i < attempts - 1) await sleep(300 * (i + 1));
   }
@@ -81,7 +67,7 @@ export async function getBalanceRetry(address) {
 
 /** The address's coins, with amount and block DAA score as BigInt and the script version defaulted to 0. */
 export async function getUtxos(address) {
-  const coins = await apiGet(addrPath(address) + '/utxos', 30000, 2);
+  const coins = await apiGet(addrPath(address) + '/utxos', COINS_TIMEOUT_MS, 2);
   if (!Array.isArray(coins)) throw new Error('Unexpected coins answer');
   return coins.map((c) => {
     const spk = c.utxoEntry.scriptPublicKey;
@@ -95,6 +81,13 @@ export async function getUtxos(address) {
       },
     };
   });
+}
+
+/** The coins of each address (getUtxos), fetched one address after the other, as a map in that order. */
+export async function getCoinsOf(addresses) {
+  const coins = new Map();
+  for (const address of addresses) coins.set(address, await getUtxos(address));
+  return coins;
 }
 
 export async function getDag() {
@@ -132,16 +125,16 @@ export async function getHistory(address, offset) {
   }
 }
 
-/** One POST of a signed body, no retry: gives { status, data }, data {} when the answer is not JSON. */
-export async function submitTx(body) {
-  const res = await fetch(base + '/transactions', {
-    method: 'POST',
-    headers: { 'Content-Type': 'application/json' },
-    body: bjson(body),
-  });
+/**
+ * One POST of a signed body, no retry: gives { status, data }, data {} when the answer is not
+ * JSON. Fails with SUBMIT_TIMED_OUT once timeoutMs pass.
+ */
+export async function submitTx(body, timeoutMs = SUBMIT_TIMEOUT_MS) {
+  const init = { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: bjson(body) };
+  const res = await request('/transactions', init, timeoutMs, SUBMIT_TIMED_OUT);
   let data;
   try {
-    data = parseExactJson(await answerText(res));
+    data = parseExactJson(res.text);
   } catch {
     data = {};
   }

@@ -1,38 +1,66 @@
-// Building and signing a send takes seconds for hundreds of inputs, so it runs on a module worker
-// and the page keeps painting. The worker's entry is the wallet library itself (the shipped
-// wallet.js): loaded as a worker, it answers one build request. One worker only: on a machine of
-// few cores more signing threads took the CPU the page needs to paint, and each cold worker pays
-// its own start-up and key setup.
-import { buildSendTxHD } from './tx.js';
+// Signing a send takes seconds for hundreds of inputs, so it runs on a module worker and the page
+// keeps painting. The worker's entry is the wallet library itself (the shipped wallet.js): loaded
+// as a worker, it answers one signing request. One worker only: on a machine of few cores more
+// signing threads took the CPU the page needs to paint.
+import { sendRequest, signSendRequest } from './tx.js';
+
+/** The longest a send's signing may take; hundreds of inputs need a few seconds on a busy machine. */
+export const SIGNING_TIME_LIMIT_MS = 30000;
+export const SIGNING_TIMED_OUT = 'Signing did not finish in time. Nothing was sent; try again.';
+
+let timeLimitMs = SIGNING_TIME_LIMIT_MS;
+
+/** Shortens the signing time limit; tests use it. */
+export function setSigningTimeLimit(ms) {
+  timeLimitMs = ms;
+}
 
 const inWorker = typeof WorkerGlobalScope !== 'undefined' && globalThis instanceof WorkerGlobalScope;
 
 if (inWorker) {
-  globalThis.onmessage = ({ data: args }) => {
+  globalThis.onmessage = ({ data: request }) => {
     try {
-      postMessage({ result: buildSendTxHD(...args) });
+      postMessage({ result: signSendRequest(request) });
     } catch (err) {
       postMessage({ error: err?.message ?? String(err) });
     }
   };
 }
 
+// A worker that has loaded the library but never held a key, started ahead of a send so that its
+// start-up overlaps the send's explorer requests.
+let spare = null;
+
+const startWorker = () => new Worker(new URL('./wallet.js', import.meta.url), { type: 'module' });
+
+/** Starts the next send's signing worker now (call it when a send begins); it holds no key until that send. */
+export function prepareSigningWorker() {
+  spare ??= startWorker();
+}
+
 /**
- * buildSendTxHD with the same arguments, on a worker of its own that ends with the answer (so no
- * key stays in it). Gives a promise of its result; rejects with the builder's message.
+ * Signs a send request (sendRequest) on a worker. Only the coins the send spends and their
+ * owners' keys reach the worker, which ends with the answer (so no key stays in it) or after
+ * SIGNING_TIME_LIMIT_MS. Gives a promise of buildSendTxHD's result; rejects with the signer's
+ * message, or SIGNING_TIMED_OUT.
  */
-export function buildSendTxOffThread(...args) {
+export function signOffThread(request) {
+  const worker = spare ?? startWorker();
+  spare = null;
   return new Promise((resolve, reject) => {
-    const worker = new Worker(new URL('./wallet.js', import.meta.url), { type: 'module' });
-    worker.onmessage = ({ data }) => {
+    const end = (settle, value) => {
+      clearTimeout(timer);
       worker.terminate();
-      if ('error' in data) reject(new Error(data.error));
-      else resolve(data.result);
+      settle(value);
     };
-    worker.onerror = (event) => {
-      worker.terminate();
-      reject(new Error(event.message || 'the signing worker did not start'));
-    };
-    worker.postMessage(args);
+    const timer = setTimeout(() => end(reject, new Error(SIGNING_TIMED_OUT)), timeLimitMs);
+    worker.onmessage = ({ data }) => ('error' in data ? end(reject, new Error(data.error)) : end(resolve, data.result));
+    worker.onerror = (event) => end(reject, new Error(event.message || 'the signing worker did not start'));
+    worker.postMessage(request);
   });
+}
+
+/** buildSendTxHD with the same arguments: its checks on this thread, its signing on a worker (signOffThread). */
+export async function buildSendTxOffThread(...args) {
+  return signOffThread(sendRequest(...args));
 }

@@ -1,8 +1,8 @@
 // Building, hashing and signing sends: native subnetwork, version 0, every input SigHashAll,
 // every output pay-to-x-only-key. Amounts are BigInt throughout.
 import { blake2b, schnorrSigner } from './crypto-bundle.mjs';
-import { decodeAddress, hex, unhex, xonly } from './address.js';
-import { exactInt } from './exact-json.js';
+import { decodeAddress, hex, unhex } from './address.js';
+import { U64_MAX, exactInt } from './exact-json.js';
 
 export const FEE_DRIB = 20000n;
 export const MAX_INPUTS = 800;
@@ -24,7 +24,14 @@ class Writer {
   u8(v) { this.view.setUint8(this.at, v); this.at += 1; return this; }
   u16(v) { this.view.setUint16(this.at, v, true); this.at += 2; return this; }
   u32(v) { this.view.setUint32(this.at, v, true); this.at += 4; return this; }
-  u64(v) { this.view.setBigUint64(this.at, BigInt(v), true); this.at += 8; return this; }
+  u64(v) {
+    const n = BigInt(v);
+    // DataView would silently keep only the low 64 bits of a larger value.
+    if (n < 0n || n > U64_MAX) throw new RangeError(`${n} does not fit in 64 bits`);
+    this.view.setBigUint64(this.at, n, true);
+    this.at += 8;
+    return this;
+  }
   bytes(b) { this.buf.set(b, this.at); this.at += b.length; return this; }
   script(b) { return this.u64(b.length).bytes(b); }
 }
@@ -81,16 +88,32 @@ export function signInput(hash, signer) {
 const entriesOf = (m) => (m instanceof Map ? [...m] : Object.entries(m));
 
 /**
- * The mature coins a send of `target` drib (amount and fee) spends, largest first, at most
- * MAX_INPUTS: { picked: [{ owner, coin, amount }], sum }. Throws when they do not reach it.
+ * An account's coins (address → explorer coins, in order) split by what a send may spend now: a
+ * coin is spendable once the DAA score is more than MATURITY past its block's score. Gives
+ * { spendable, maturing } (lists of { owner, coin, amount } in gathered order) and their sums
+ * { spendableDrib, maturingDrib }. The coin selection spends from `spendable` alone, so a balance
+ * shown from it is what a send can use.
  */
-export function selectCoins(coinsByAddr, target, daaScore) {
-  const candidates = [];
+export function splitCoins(coinsByAddr, daaScore) {
+  const score = exactInt(daaScore);
+  const split = { spendable: [], maturing: [], spendableDrib: 0n, maturingDrib: 0n };
   for (const [owner, coins] of entriesOf(coinsByAddr)) {
     for (const coin of coins) {
-      if (daaScore - exactInt(coin.utxoEntry.blockDaaScore) > MATURITY) candidates.push({ owner, coin, amount: exactInt(coin.utxoEntry.amount) });
+      const amount = exactInt(coin.utxoEntry.amount);
+      const mature = score - exactInt(coin.utxoEntry.blockDaaScore) > MATURITY;
+      split[mature ? 'spendable' : 'maturing'].push({ owner, coin, amount });
+      split[mature ? 'spendableDrib' : 'maturingDrib'] += amount;
     }
   }
+  return split;
+}
+
+/**
+ * The coins a send of `target` drib (amount + fee) spends: spendable ones, largest first (equal
+ * amounts in gathered order), at most MAX_INPUTS. Gives { picked, sum }; fails when they fall short.
+ */
+function selectCoins(coinsByAddr, target, daaScore) {
+  const candidates = splitCoins(coinsByAddr, daaScore).spendable;
   candidates.sort((a, b) => (a.amount > b.amount ? -1 : a.amount < b.amount ? 1 : 0)); // stable
   const picked = [];
   let sum = 0n;
@@ -114,74 +137,85 @@ const keyOf = (keys, addr) => {
   return key;
 };
 
-/**
- * Everything of a send but the signatures: the chosen coins, the outputs and each input's
- * signature hash with the address whose key signs it. Same arguments as buildSendTxHD.
- * Gives { outpoints, outputs, hashes, owners, change, fee }.
- */
-function planSendTx(keyByAddr, changeAddr, recipient, amount, fee, coinsByAddr, daaScore) {
-  const to = decodeAddress(recipient);
-  if (to.version !== 0 || to.payload.length !== 32) throw new Error('Recipient must be a standard talvo address.');
-  amount = exactInt(amount);
-  fee = exactInt(fee);
-  const keys = new Map(entriesOf(keyByAddr));
-  const { picked, sum } = selectCoins(coinsByAddr, amount + fee, exactInt(daaScore));
-  const change = sum - amount - fee;
-
-  const outputs = [{ amount, script: p2pk(to.payload) }];
-  if (change > DUST_CHANGE) outputs.push({ amount: change, script: p2pk(xonly(keyOf(keys, changeAddr))) });
-  const inputs = picked.map(({ owner, coin, amount: value }) => {
-    keyOf(keys, owner);
-    const spk = coin.utxoEntry.scriptPublicKey;
-    const txid = unhex(coin.outpoint.transactionId);
-    if (txid.length !== 32) throw new Error('Bad coin id ' + coin.outpoint.transactionId);
-    return { txid, index: Number(coin.outpoint.index), amount: value, scriptVersion: Number(spk.version ?? 0), script: unhex(spk.scriptPublicKey) };
-  });
-  const tx = { inputs, outputs };
-  const shared = sighashShared(tx);
-  return {
-    outpoints: picked.map(({ coin }) => coin.outpoint),
-    outputs,
-    hashes: inputs.map((_, i) => sighash(tx, i, shared)),
-    owners: picked.map(({ owner }) => owner),
-    change,
-    fee,
-  };
+/** The 32-byte key a standard address pays to. */
+function payeeKey(address, error) {
+  const { version, payload } = decodeAddress(address);
+  if (version !== 0 || payload.length !== 32) throw new Error(error);
+  return payload;
 }
 
 /**
- * Signature scripts for hashes[i] under the key of owners[i]. The coins come from few addresses,
- * so each key's setup is done once, not once per input.
+ * Everything a send's signer needs and nothing more: the coins it spends, the keys of their
+ * owners alone, the recipient's and the change's scripts. Every check of a send happens here,
+ * so a send that cannot be made fails before any key is handed on.
+ * Gives { keys, picked, outputs, change, fee }; same arguments as buildSendTxHD.
  */
-function signHashes(keyByAddr, owners, hashes) {
-  const keys = new Map(entriesOf(keyByAddr));
+export function sendRequest(keyByAddr, changeAddr, recipient, amount, fee, coinsByAddr, daaScore) {
+  const to = payeeKey(recipient, 'Recipient must be a standard talvo address.');
+  if (BigInt(amount) + BigInt(fee) > U64_MAX) throw new Error('Amount too large: it is more than any wallet can hold.');
+  amount = exactInt(amount);
+  fee = exactInt(fee);
+  const allKeys = new Map(entriesOf(keyByAddr));
+  keyOf(allKeys, changeAddr); // the change comes back to this wallet
+  const { picked, sum } = selectCoins(coinsByAddr, amount + fee, daaScore);
+  const change = sum - amount - fee;
+  const outputs = [{ amount, script: p2pk(to) }];
+  if (change > DUST_CHANGE) outputs.push({ amount: change, script: p2pk(payeeKey(changeAddr, 'Bad change address ' + changeAddr)) });
+  const keys = new Map(picked.map(({ owner }) => [owner, keyOf(allKeys, owner)]));
+  return { keys, picked, outputs, change, fee };
+}
+
+/** Each input's signature hash, in the order of `picked`. */
+function hashInputs(picked, outputs) {
+  const inputs = picked.map(({ coin, amount }) => {
+    const spk = coin.utxoEntry.scriptPublicKey;
+    const txid = unhex(coin.outpoint.transactionId);
+    if (txid.length !== 32) throw new Error('Bad coin id ' + coin.outpoint.transactionId);
+    return { txid, index: Number(coin.outpoint.index), amount, scriptVersion: Number(spk.version ?? 0), script: unhex(spk.scriptPublicKey) };
+  });
+  const tx = { inputs, outputs };
+  const shared = sighashShared(tx);
+  return inputs.map((_, i) => sighash(tx, i, shared));
+}
+
+/**
+ * Signature scripts for each picked coin under its owner's key. The coins come from few
+ * addresses, so each key's setup is done once, not once per input.
+ */
+function signInputs(keys, picked, hashes) {
   const uses = new Map();
-  for (const owner of owners) uses.set(owner, (uses.get(owner) ?? 0) + 1);
+  for (const { owner } of picked) uses.set(owner, (uses.get(owner) ?? 0) + 1);
   const signers = new Map();
   return hashes.map((hash, i) => {
-    const owner = owners[i];
+    const { owner } = picked[i];
     if (!signers.has(owner)) signers.set(owner, schnorrSigner(keyOf(keys, owner), uses.get(owner)));
     return signInput(hash, signers.get(owner));
   });
 }
 
-/** The submit body of a planned send and its signature scripts. */
-function sendBody(plan, scripts) {
+/** The submit body of a send request and its signature scripts. */
+function sendBody({ picked, outputs }, scripts) {
   return {
     transaction: {
       version: 0,
-      inputs: plan.outpoints.map((outpoint, i) => ({
+      inputs: picked.map(({ coin: { outpoint } }, i) => ({
         previousOutpoint: { transactionId: outpoint.transactionId, index: outpoint.index },
         signatureScript: hex(scripts[i]),
         sequence: 0,
         sigOpCount: 1,
       })),
-      outputs: plan.outputs.map((o) => ({ amount: o.amount, scriptPublicKey: { version: 0, scriptPublicKey: hex(o.script) } })),
+      outputs: outputs.map((o) => ({ amount: o.amount, scriptPublicKey: { version: 0, scriptPublicKey: hex(o.script) } })),
       lockTime: 0,
       subnetworkId: '0'.repeat(40),
     },
     allowOrphan: false,
   };
+}
+
+/** Signs a send request (sendRequest): gives { body, change, fee }; body goes to submitTx. */
+export function signSendRequest(request) {
+  const scripts = signInputs(request.keys, request.picked, hashInputs(request.picked, request.outputs));
+  return { body: sendBody(request, scripts), change: request.change, fee: request.fee };
 }
 
 /**
@@ -190,6 +224,5 @@ function sendBody(plan, scripts) {
  * Gives { body, change, fee }; body goes to submitTx.
  */
 export function buildSendTxHD(keyByAddr, changeAddr, recipient, amount, fee, coinsByAddr, daaScore) {
-  const plan = planSendTx(keyByAddr, changeAddr, recipient, amount, fee, coinsByAddr, daaScore);
-  return { body: sendBody(plan, signHashes(keyByAddr, plan.owners, plan.hashes)), change: plan.change, fee: plan.fee };
+  return signSendRequest(sendRequest(keyByAddr, changeAddr, recipient, amount, fee, coinsByAddr, daaScore));
 }

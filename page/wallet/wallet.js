@@ -4,11 +4,17 @@ export { encodeAddress, decodeAddress, polyMod, convb, xonly, addrFromPriv, vali
 export {
   normMnemonic, makeMnemonic, checkMnemonic, looksLikePhrase, privFromMnemonic, deriveRange, deriveRangeLegacy, clearKeyCache,
 } from './keys.js';
-export { FEE_DRIB, MAX_INPUTS, selectCoins, p2pk, sighashShared, sighash, signInput, buildSendTxHD } from './tx.js';
-export { buildSendTxOffThread } from './send-worker.js';
-export { bjson, exactInt, parseExactJson } from './exact-json.js';
+export {
+  FEE_DRIB, MAX_INPUTS, p2pk, sighashShared, sighash, signInput, splitCoins, sendRequest, buildSendTxHD,
+} from './tx.js';
+export {
+  SIGNING_TIME_LIMIT_MS, SIGNING_TIMED_OUT, setSigningTimeLimit, prepareSigningWorker, signOffThread, buildSendTxOffThread,
+} from './send-worker.js';
+export { U64_MAX, bjson, exactInt, parseExactJson } from './exact-json.js';
 export { KEYSTORE_KEY, setKeystoreStorage, kdf, saveKeystore, loadKeystore, hasKeystore, keystoreAddr, setKeystoreAddr, pwStrength } from './keystore.js';
 export {
-  HIST_PAGE, MAX_ANSWER_BYTES, setExplorerBase, setDelayScale, apiGet, getBalance, getBalanceRetry, getUtxos, getDag, getBlueScore, getHistory, submitTx,
+  HIST_PAGE, LOOKUP_TIMEOUT_MS, COINS_TIMEOUT_MS, SUBMIT_TIMEOUT_MS, SUBMIT_TIMED_OUT,
+  setExplorerBase, setDelayScale, apiGet, getBalance, getBalanceRetry, getUtxos, getCoinsOf, getDag, getBlueScore, getHistory, submitTx,
 } from './explorer.js';
+export { MAX_ANSWER_BYTES, fetchBounded } from './bounded-fetch.js';
 export { deriveLegacyPriv, qrMatrix, schnorrSigner } from './crypto-bundle.mjs';

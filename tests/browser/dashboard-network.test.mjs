@@ -1,35 +1,23 @@
 // Browser mode against a devnet explorer ledger: the dashboard's network figures, ticker and footer,
 // and the host-only parts of the dashboard and the network screen as they read without the host.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { startLedger } from '../crosscheck/ledger-process.mjs';
-import { DIST_DIR, launchBrowser, routeExplorer, serveStatic } from '../lib/browser.mjs';
+import { routeExplorer } from '../lib/browser.mjs';
+import { browserSuite } from '../lib/browser-suite.mjs';
 
-let server;
-let browser;
 let ledger;
-
-before(async () => {
-  ledger = await startLedger();
-  server = await serveStatic(DIST_DIR);
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-  await ledger?.stop();
-});
+const suite = browserSuite({ start: async () => [(ledger = await startLedger())] });
 
 async function openPage(t, hash = '') {
-  const page = await browser.context.newPage();
-  t.after(() => page.close());
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
   const dagRequests = [];
-  page.on('request', (r) => r.url().endsWith('/info/blockdag') && dagRequests.push(Date.now()));
-  await routeExplorer(page, ledger.url);
-  await page.goto(`${server.origin}/index.html${hash}`);
-  await page.waitForFunction(() => document.getElementById('app-ver').textContent !== '');
+  const { page, errors } = await suite.open(t, {
+    hash,
+    prepare: async (tab) => {
+      tab.on('request', (r) => r.url().endsWith('/info/blockdag') && dagRequests.push(Date.now()));
+      await routeExplorer(tab, ledger.url);
+    },
+  });
   return { page, errors, dagRequests };
 }
 
@@ -95,9 +83,9 @@ test('browser mode: the host-only cards and the network screen say what runs wit
   assert.deepEqual(atLoad, ['Not running', 'Off. Choose a node type below to start contributing.', '-', '-', '-', '-', 'checking…']);
   const nodeType = await page.$eval('#nn-start', (b) => {
     const card = b.closest('.card');
-    return [card.classList.contains('dimmed'), getComputedStyle(card).opacity];
+    return [card.querySelector('.only-note') !== null, b.getAttribute('aria-disabled')];
   });
-  assert.deepEqual(nodeType, [true, '0.5']);
+  assert.deepEqual(nodeType, [true, 'true']);
 
   // The segments still switch the descriptions, with no disk reading.
   await page.click('#nn-seg-archival');
@@ -106,9 +94,9 @@ test('browser mode: the host-only cards and the network screen say what runs wit
   await page.click('#nn-seg-pruned');
   assert.deepEqual(await shown(), [true, false]);
 
-  await page.click('#nn-stop');
+  await page.press('#nn-stop', 'Enter'); // marked disabled, still focusable
   assert.equal(await page.$eval('#toast', (el) => el.className), 'toast', 'Stop does nothing');
-  await page.click('#nn-start');
+  await page.press('#nn-start', 'Enter');
   assert.deepEqual(await page.$eval('#toast', (el) => [el.className, el.textContent]), ['toast show err', 'Running a node needs the desktop app.']);
   await page.click('#nav-network');
   assert.deepEqual(await texts(page, figures), atLoad, 'the figures keep their load-time texts');

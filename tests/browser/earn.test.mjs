@@ -1,45 +1,22 @@
 // The Earn worker in a plain browser (browser mode) against the coordinator and model runner stand-ins.
 import assert from 'node:assert/strict';
-import { rmSync } from 'node:fs';
-import { after, before, test } from 'node:test';
-import { buildTestPage, launchBrowser, serveStatic } from '../lib/browser.mjs';
+import { test } from 'node:test';
+import { browserSuite } from '../lib/browser-suite.mjs';
 import { startService } from '../lib/services.mjs';
 import { waitFor } from '../lib/webdriver.mjs';
+import { COORD_TIMEOUT_MS } from '../../page/src/screens/earn/earn-worker.js';
 
 const ADDR = `talvo:${'qpzry9x8gf2tvdw0s3jn54khce6mua7l'.repeat(2).slice(0, 61)}`;
 let coordinator;
 let runner;
-let pageDir;
-let server;
-let browser;
-
-before(async () => {
-  [coordinator, runner] = await Promise.all([startService('coordinator', ['--quorum', '2', '--peers', '1']), startService('model-runner')]);
-  pageDir = await buildTestPage({ coordinatorApi: coordinator.origin });
-  server = await serveStatic(pageDir);
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-  await Promise.all([coordinator?.stop(), runner?.stop()]);
-  if (pageDir) rmSync(pageDir, { recursive: true, force: true });
+const suite = browserSuite({
+  start: async () =>
+    ([coordinator, runner] = await Promise.all([startService('coordinator', ['--quorum', '2', '--peers', '1']), startService('model-runner')])),
+  profile: () => ({ coordinatorApi: coordinator.origin }),
 });
 
-async function openEarn(t, storage = {}) {
-  const page = await browser.context.newPage();
-  t.after(() => page.close());
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  await page.addInitScript((stored) => {
-    if (location.protocol === 'about:') return;
-    localStorage.clear();
-    for (const [key, value] of Object.entries(stored)) localStorage.setItem(key, value);
-  }, storage);
-  await page.goto(`${server.origin}/index.html#earn`);
-  await page.waitForFunction(() => document.getElementById('app-ver').textContent !== '');
-  return { page, errors };
-}
+const openEarn = (t, storage = {}, { clock = false } = {}) =>
+  suite.open(t, { hash: '#earn', storage, prepare: clock ? (tab) => tab.clock.install() : undefined });
 
 const openWallet = (page) =>
   page.evaluate((addr) => window.__talvoDevnet.setAccount({ type: 'key', primaryAddr: addr, keys: [], keyByAddr: new Map(), funded: [], total: 0n }), ADDR);
@@ -91,6 +68,25 @@ test('switched on with an open wallet, the worker answers tasks and shows the co
   assert.deepEqual(await texts(page, ['earn-state']), { 'earn-state': 'Off.' });
   await waitText(page, 'earn-worker', 'Not connected');
   assert.equal(await page.evaluate(() => localStorage.getItem('talvo_earn')), '0');
+  assert.deepEqual(errors, []);
+});
+
+test('a coordinator answer that never ends times out like a failure, and the next tick works again', async (t) => {
+  const { page, errors } = await openEarn(t, {}, { clock: true });
+  await page.fill('#earn-base', runner.origin);
+  await openWallet(page);
+  await page.click('#earn-toggle');
+  await waitText(page, 'earn-worker', 'Connected');
+  await coordinator.control({ endless: true });
+  t.after(() => coordinator.control({ endless: false }));
+  // Time runs on by itself too; jumping past the limit ends whichever request now hangs.
+  await waitFor(async () => {
+    await page.clock.fastForward(COORD_TIMEOUT_MS);
+    return (await texts(page, ['earn-state']))['earn-state'] === 'Coordinator unreachable, retrying…';
+  }, 15000, 'the hung tick to end');
+  await coordinator.control({ endless: false });
+  const answered = (await coordinator.state()).results.filter((r) => r.worker === ADDR).length;
+  await waitFor(async () => (await coordinator.state()).results.filter((r) => r.worker === ADDR).length > answered, 15000, 'a task answered after the stall');
   assert.deepEqual(errors, []);
 });
 

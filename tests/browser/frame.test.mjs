@@ -2,52 +2,51 @@
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
-import { DIST_DIR, EXPLORER_API, OUT_DIR, launchBrowser, serveStatic } from '../lib/browser.mjs';
+import { test } from 'node:test';
+import { EXPLORER_API, OUT_DIR } from '../lib/browser.mjs';
+import { browserSuite } from '../lib/browser-suite.mjs';
 
 const SCREENS = ['dash', 'wallet', 'mining', 'network', 'earn'];
-let server;
-let browser;
-
-before(async () => {
-  server = await serveStatic(DIST_DIR);
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const suite = browserSuite();
 
 /** Opens the page with the given local storage; records errors, requests, CSP violations and bridge reads. */
 async function openPage(t, { hash = '', storage = {}, clock = false } = {}) {
-  const page = await browser.context.newPage();
-  t.after(() => page.close());
-  const seen = { errors: [], requests: [] };
-  page.on('pageerror', (e) => seen.errors.push(e.message));
-  // A service that is not running (the Earn screen's runner and coordinator) is the page's to handle.
-  page.on('console', (m) => m.type() === 'error' && !m.text().startsWith('Failed to load resource:') && seen.errors.push(m.text()));
-  page.on('request', (r) => seen.requests.push(r.url()));
-  if (clock) await page.clock.install();
-  // The dashboard asks the explorer at once; a fixed answer keeps these frame checks off the network.
-  const figures = { difficulty: 1, virtualDaaScore: 1, blockCount: 1, blueScore: 1 };
-  await page.route(`${EXPLORER_API}/**`, (route) => route.fulfill({ json: figures, headers: { 'access-control-allow-origin': '*' } }));
-  await page.addInitScript((stored) => {
-    if (location.protocol === 'about:') return;
-    window.__csp = [];
-    document.addEventListener('securitypolicyviolation', (e) => window.__csp.push(`${e.violatedDirective} ${e.blockedURI}`));
-    let reads = 0;
-    Object.defineProperty(window, '__HOST__', { get: () => void reads++, configurable: true });
-    window.__hostReads = () => reads;
-    localStorage.clear();
-    for (const [key, value] of Object.entries(stored)) localStorage.setItem(key, value);
-  }, storage);
-  await visit(page, hash);
-  return { page, seen };
+  const requests = [];
+  const consoleErrors = []; // a test may cause one on purpose (a refused inline script)
+  const { page, errors } = await suite.open(t, {
+    hash,
+    storage,
+    prepare: async (tab) => {
+      // A service that is not running (the Earn screen's runner and coordinator) is the page's to handle.
+      tab.on('console', (m) => m.type() === 'error' && !m.text().startsWith('Failed to load resource:') && consoleErrors.push(m.text()));
+      tab.on('request', (r) => requests.push(r.url()));
+      if (clock) await tab.clock.install();
+      // The dashboard asks the explorer at once; a fixed answer keeps these frame checks off the network.
+      const figures = { difficulty: 1, virtualDaaScore: 1, blockCount: 1, blueScore: 1 };
+      await tab.route(`${EXPLORER_API}/**`, (route) => route.fulfill({ json: figures, headers: { 'access-control-allow-origin': '*' } }));
+      await tab.addInitScript(() => {
+        if (location.protocol === 'about:') return;
+        window.__csp = [];
+        document.addEventListener('securitypolicyviolation', (e) => window.__csp.push(`${e.violatedDirective} ${e.blockedURI}`));
+        let reads = 0;
+        Object.defineProperty(window, '__HOST__', { get: () => void reads++, configurable: true });
+        window.__hostReads = () => reads;
+        // Every state the toast passes through, so a test can ask for one that is already over.
+        window.__toasts = [];
+        new MutationObserver(() => {
+          const el = document.getElementById('toast');
+          const state = el && `${el.className}|${el.textContent}`;
+          if (state && state !== window.__toasts.at(-1)) window.__toasts.push(state);
+        }).observe(document, { subtree: true, childList: true, characterData: true, attributes: true });
+      });
+    },
+  });
+  return { page, seen: { get errors() { return [...errors, ...consoleErrors]; }, requests } };
 }
 
 async function visit(page, hash) {
   await page.goto('about:blank'); // a new document even when only the fragment differs
-  await page.goto(`${server.origin}/index.html${hash}`);
+  await page.goto(`${suite.server.origin}/index.html${hash}`);
   await page.waitForFunction(() => document.getElementById('app-ver').textContent !== '');
 }
 
@@ -55,6 +54,7 @@ const shown = (page) =>
   page.evaluate((screens) => ({
     sections: screens.filter((s) => document.getElementById(`tab-${s}`).checkVisibility()),
     selected: screens.filter((s) => document.getElementById(`nav-${s}`).classList.contains('on')),
+    current: screens.filter((s) => document.getElementById(`nav-${s}`).getAttribute('aria-current') === 'page'),
   }), SCREENS);
 
 const toastState = (page) => page.$eval('#toast', (el) => ({ cls: el.className, text: el.textContent }));
@@ -64,7 +64,7 @@ test('the address fragment picks the first screen only when it is exactly a scre
   const { page } = await openPage(t);
   for (const [hash, screen] of cases) {
     await visit(page, hash);
-    assert.deepEqual(await shown(page), { sections: [screen], selected: [screen] }, `fragment "${hash}"`);
+    assert.deepEqual(await shown(page), { sections: [screen], selected: [screen], current: [screen] }, `fragment "${hash}"`);
   }
 });
 
@@ -72,13 +72,13 @@ test('navigation shows exactly one screen and marks its entry', async (t) => {
   const { page, seen } = await openPage(t);
   for (const screen of [...SCREENS, 'dash', 'dash']) {
     await page.click(`#nav-${screen}`);
-    assert.deepEqual(await shown(page), { sections: [screen], selected: [screen] });
+    assert.deepEqual(await shown(page), { sections: [screen], selected: [screen], current: [screen] });
   }
   assert.equal(await page.evaluate(() => location.hash), '', 'switching screens leaves the fragment alone');
   assert.deepEqual(seen.errors, []);
 });
 
-test('browser mode: mode line, dimmed desktop-only cards, no bridge use, no outside request, clean policy', async (t) => {
+test('browser mode: mode line, desktop-only cards marked, no bridge use, no outside request, clean policy', async (t) => {
   const { page, seen } = await openPage(t);
   for (const screen of SCREENS) await page.click(`#nav-${screen}`);
   await page.click('#nav-dash');
@@ -87,7 +87,13 @@ test('browser mode: mode line, dimmed desktop-only cards, no bridge use, no outs
     version: document.getElementById('app-ver').textContent,
     sync: document.getElementById('d-sync').textContent,
     syncDot: document.getElementById('d-sync-dot').className,
-    desktopOnly: [...document.querySelectorAll('.desktop-only')].map((el) => [el.className, getComputedStyle(el).opacity]),
+    desktopOnly: [...document.querySelectorAll('.desktop-only')].map((card) => ({
+      title: card.querySelector('.k').textContent,
+      note: card.querySelector('.k + .only-note')?.textContent,
+      opacity: getComputedStyle(card).opacity,
+      fieldsOff: [...card.querySelectorAll('input, select')].every((f) => f.disabled),
+      buttonsOff: [...card.querySelectorAll('button[id]')].filter((b) => b.getAttribute('aria-disabled') === 'true').map((b) => b.id),
+    })),
     links: [...document.querySelectorAll('footer a')].map((a) => [a.textContent, a.target, a.protocol]),
     csp: window.__csp,
     hostReads: window.__hostReads(),
@@ -95,8 +101,15 @@ test('browser mode: mode line, dimmed desktop-only cards, no bridge use, no outs
   assert.equal(view.mode, 'Browser · wallet only');
   assert.equal(view.version, '2.3.0');
   assert.deepEqual([view.sync, view.syncDot], ['Light mode', 'dot g']);
-  assert.equal(view.desktopOnly.length, 4);
-  for (const [cls, opacity] of view.desktopOnly) assert.deepEqual([cls.includes('dimmed'), opacity], [true, '0.5'], cls);
+  // Each says why it cannot act; its fields are off, its start and stop buttons marked off (they still
+  // answer why); the endpoint copy and the node type segments still work; nothing is dimmed.
+  const note = 'Desktop app only: in a browser this card cannot start or stop anything.';
+  assert.deepEqual(view.desktopOnly, [
+    { title: 'Solo · GPU / CPU', note, opacity: '1', fieldsOff: true, buttonsOff: ['m-gpu-start', 'm-gpu-stop'] },
+    { title: 'Solo · ASIC (built-in stratum)', note, opacity: '1', fieldsOff: true, buttonsOff: ['m-asic-start', 'm-asic-stop'] },
+    { title: 'GPU engine (optional)', note, opacity: '1', fieldsOff: true, buttonsOff: ['p-start', 'p-stop'] },
+    { title: 'Node type', note, opacity: '1', fieldsOff: true, buttonsOff: ['nn-start', 'nn-stop'] },
+  ]);
   assert.deepEqual(view.links.map(([text, target]) => [text, target]), [['Website', '_blank'], ['Explorer', '_blank'], ['Web wallet', '_blank']]);
   for (const [text, , protocol] of view.links) assert.match(protocol, /^https?:$/, `${text} link`);
   assert.deepEqual(view.csp, []);
@@ -105,7 +118,7 @@ test('browser mode: mode line, dimmed desktop-only cards, no bridge use, no outs
   const policy = await page.$eval('meta[http-equiv="Content-Security-Policy"]', (m) => m.content);
   const services = policy.match(/connect-src ([^;]*)/)[1].split(' ').filter((src) => /^https?:\/\/[^*]+$/.test(src));
   services.push('http://localhost:11434'); // the Earn screen looks for a model runner at its default address
-  assert.deepEqual(seen.requests.filter((url) => ![server.origin, ...services].includes(new URL(url).origin)), []);
+  assert.deepEqual(seen.requests.filter((url) => ![suite.server.origin, ...services].includes(new URL(url).origin)), []);
   assert.deepEqual(seen.errors, []);
 
   mkdirSync(OUT_DIR, { recursive: true });
@@ -143,24 +156,29 @@ test('a toast shows, hides after 3.6 s, and a newer toast gets its full time', a
 
 test('a stored Earn switch fails at start without a wallet, and the fragment still decides the screen', async (t) => {
   const { page, seen } = await openPage(t, { hash: '#network', storage: { talvo_earn: '1' } });
-  assert.deepEqual(await toastState(page), { cls: 'toast show err', text: 'Open your wallet first, so your rewards have a home.' });
+  // The toast may be over before a loaded machine looks at it: ask what it showed.
+  await page.waitForFunction((want) => window.__toasts.includes(want), 'toast show err|Open your wallet first, so your rewards have a home.');
   assert.equal(await page.evaluate(() => localStorage.getItem('talvo_earn')), '0');
   assert.equal(await page.isChecked('#earn-toggle'), false);
   assert.deepEqual((await shown(page)).sections, ['network']);
   assert.deepEqual(seen.errors, []);
 });
 
-test('stored pool settings restore the pool address and worker only; a damaged record is ignored', async (t) => {
-  const record = JSON.stringify({ url: 'stratum+tcp://pool.test:5555', wallet: 'talvo:qqq', worker: 'rig7', pass: 'secret' });
+test('stored pool settings restore the pool address and worker only; an old record loses its password at start', async (t) => {
+  const record = JSON.stringify({ url: 'stratum+tcp://pool.test:5555', wallet: 'talvo:qqq', worker: 'rig7' });
+  const withPass = JSON.stringify({ url: 'stratum+tcp://pool.test:5555', wallet: 'talvo:qqq', worker: 'rig7', pass: 'secret' });
+  // [stored, fields after start, record after start]
   const cases = [
-    [record, ['stratum+tcp://pool.test:5555', '', 'rig7', '']],
-    ['{"url":', ['', '', '', '']],
-    ['null', ['', '', '', '']],
+    [withPass, ['stratum+tcp://pool.test:5555', '', 'rig7', ''], record],
+    [record, ['stratum+tcp://pool.test:5555', '', 'rig7', ''], record],
+    ['{"url":', ['', '', '', ''], '{"url":'], // a damaged record is ignored
+    ['null', ['', '', '', ''], 'null'],
   ];
-  for (const [stored, fields] of cases) {
+  for (const [stored, fields, kept] of cases) {
     const { page, seen } = await openPage(t, { storage: { talvo_pool_cfg: stored } });
     const values = await page.evaluate(() => ['p-url', 'p-wallet', 'p-worker', 'p-pass'].map((id) => document.getElementById(id).value));
     assert.deepEqual(values, fields, stored);
+    assert.equal(await page.evaluate(() => localStorage.getItem('talvo_pool_cfg')), kept, stored);
     assert.deepEqual(seen.errors, []);
     await page.close();
   }

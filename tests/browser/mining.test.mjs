@@ -1,33 +1,13 @@
 // The mining screen in a plain browser (browser mode): settings work, starts name the desktop app,
 // stops do nothing; and the endpoint copy tells the truth about the clipboard.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { DIST_DIR, launchBrowser, serveStatic } from '../lib/browser.mjs';
+import { test } from 'node:test';
+import { browserSuite } from '../lib/browser-suite.mjs';
 
 const ADDRESS = 'talvo:qr35ennsep3hxfe7lnz5ee7j5jgmkjswss74as46gx7l7zy0sq7sczj7xagvl';
-let server;
-let browser;
+const suite = browserSuite();
 
-before(async () => {
-  server = await serveStatic(DIST_DIR);
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
-
-async function openMining(t) {
-  const page = await browser.context.newPage();
-  t.after(() => page.close());
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  t.after(() => assert.deepEqual(errors, []));
-  await page.addInitScript(() => localStorage.clear());
-  await page.goto(`${server.origin}/index.html#mining`);
-  await page.waitForFunction(() => document.getElementById('app-ver').textContent !== '');
-  return page;
-}
+const openMining = async (t) => (await suite.open(t, { hash: '#mining' })).page;
 
 const toastOf = (page) => page.$eval('#toast', (el) => ({ cls: el.className, text: el.textContent }));
 const fill = (page, values) =>
@@ -52,8 +32,8 @@ test('"Show ASIC settings" checks, stores and shows the settings without the hos
   await fill(page, { 'p-url': ` ${url} `, 'p-wallet': ADDRESS, 'p-worker': '', 'p-pass': '' });
   await page.click('#p-save');
   assert.deepEqual(await toastOf(page), { cls: 'toast show ok', text: 'Settings ready.' });
-  assert.equal(await page.evaluate(() => localStorage.getItem('talvo_pool_cfg')),
-    JSON.stringify({ url, wallet: ADDRESS, worker: 'rig1', pass: 'x' }));
+  assert.equal(await page.evaluate(() => localStorage.getItem('talvo_pool_cfg')), // never the password
+    JSON.stringify({ url, wallet: ADDRESS, worker: 'rig1' }));
   const summary = await page.$eval('#p-summary', (el) => ({
     visible: el.checkVisibility(),
     title: el.querySelector('.k').textContent,
@@ -70,8 +50,8 @@ test('"Show ASIC settings" checks, stores and shows the settings without the hos
 
 test('start buttons name the desktop app; stop buttons do nothing', async (t) => {
   const page = await openMining(t);
-  const dimmed = await page.$$eval('#tab-mining .desktop-only', (cards) => cards.map((c) => c.classList.contains('dimmed')));
-  assert.deepEqual(dimmed, [true, true, true]);
+  const noted = await page.$$eval('#tab-mining .desktop-only', (cards) => cards.map((c) => c.querySelector('.only-note') !== null));
+  assert.deepEqual(noted, [true, true, true]);
   const starts = [
     ['solo', 'm-gpu-start', 'Solo mining needs the desktop app.'],
     ['solo', 'm-asic-start', 'The ASIC stratum server needs the desktop app.'],
@@ -79,7 +59,7 @@ test('start buttons name the desktop app; stop buttons do nothing', async (t) =>
   ];
   for (const [view, id, message] of starts) {
     await page.click(`#mode-${view}`);
-    await page.click(`#${id}`);
+    await page.press(`#${id}`, 'Enter'); // marked disabled, yet a keyboard user still learns why
     assert.deepEqual(await toastOf(page), { cls: 'toast show err', text: message }, id);
     assert.equal(await page.isVisible('#tab-mining'), true, 'no wallet screen: the desktop check comes first');
   }
@@ -87,7 +67,7 @@ test('start buttons name the desktop app; stop buttons do nothing', async (t) =>
   const fresh = await openMining(t);
   for (const [view, id] of [['solo', 'm-gpu-stop'], ['solo', 'm-asic-stop'], ['pool', 'p-stop']]) {
     await fresh.click(`#mode-${view}`);
-    await fresh.click(`#${id}`);
+    await fresh.press(`#${id}`, 'Enter');
   }
   await fresh.waitForTimeout(200);
   assert.deepEqual(await toastOf(fresh), { cls: 'toast', text: '' });

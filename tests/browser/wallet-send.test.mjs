@@ -4,14 +4,19 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { startLedger } from '../crosscheck/ledger-process.mjs';
-import { DIST_DIR, launchBrowser, serveStatic } from '../lib/browser.mjs';
+import { browserSuite } from '../lib/browser-suite.mjs';
 import { importText, openWallet, toastOf } from '../lib/wallet-page.mjs';
 import * as w from '../../page/wallet/wallet.js';
 
 const PHRASE = w.makeMnemonic();
 const [MAIN, , SECOND] = w.deriveRange(PHRASE, 0, 0, 3);
+// Funds on both schemes make the legacy index-0 address the main one, while the first standard
+// address (the first scanned key) holds coins of its own.
+const LEGACY_PHRASE = w.makeMnemonic();
+const [LEGACY_MAIN, LEGACY_FUNDED] = w.deriveRangeLegacy(LEGACY_PHRASE, 0, 0, 2);
+const [LEGACY_PHRASE_FIRST] = w.deriveRange(LEGACY_PHRASE, 0, 0, 1);
 const keyAccount = (byte) => {
   const hex = byte.repeat(32);
   return { hex, priv: w.unhex(hex), addr: w.addrFromPriv(w.unhex(hex)) };
@@ -25,13 +30,13 @@ const YOUNG = keyAccount('7f'); // a mature coin and, funded during its test, a 
 const payee = (n) => w.encodeAddress('talvo', new Uint8Array(32).fill(n), 0);
 
 let ledger;
-let server;
-let browser;
-before(async () => {
+const suite = browserSuite({ start: async () => {
   ledger = await startLedger({
     funds: [
       { phrase: PHRASE, path: 'standard', chain: 0, index: 0, coins: [{ amount: 60000000 }] },
       { phrase: PHRASE, path: 'standard', chain: 0, index: 2, coins: [{ amount: 50000000 }] },
+      { phrase: LEGACY_PHRASE, path: 'standard', chain: 0, index: 0, coins: [{ amount: 40000000 }] },
+      { phrase: LEGACY_PHRASE, path: 'legacy', chain: 0, index: 1, coins: [{ amount: 60000000 }] },
       { address: MAX.addr, coins: [{ amount: 20050 }] },
       { address: YOUNG.addr, coins: [{ amount: 30000000 }] },
       { address: STALE.addr, coins: [{ amount: 100000000 }] },
@@ -40,16 +45,10 @@ before(async () => {
     ],
   });
   w.setExplorerBase(ledger.url);
-  server = await serveStatic(DIST_DIR);
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-  await ledger?.stop();
-});
+  return [ledger];
+} });
 
-const open = (t) => openWallet(t, { browser, server, ledgerUrl: ledger.url });
+const open = (t) => openWallet(t, suite, { ledgerUrl: ledger.url });
 const text = (page, id) => page.$eval(`#${id}`, (el) => el.textContent);
 const submits = async () => (await ledger.control('stats')).byPath['/transactions'] ?? 0;
 const shortText = (s, n) => `${s.slice(0, n)}…${s.slice(-6)}`;
@@ -163,6 +162,17 @@ test('available counts only the coins spendable now, maturing ones are named bes
   assert.equal(await text(page, 'w-avail'), 'available: 0.4998 TVO');
 });
 
+test('the change of a wallet whose main address is a legacy one goes to that address', async (t) => {
+  const page = await open(t);
+  assert.deepEqual(await importText(page, LEGACY_PHRASE), ['Imported. Found funds on 2 address(es).', 'ok']);
+  assert.equal(await text(page, 'w-addr'), LEGACY_MAIN.addr);
+  const [sent, kind] = await send(page, payee(6), '0.5'); // spends the legacy coin of 0.6 TVO alone
+  assert.equal(kind, 'ok', sent);
+  assert.equal(await w.getBalance(LEGACY_MAIN.addr), 10000000n - w.FEE_DRIB);
+  assert.equal(await w.getBalance(LEGACY_FUNDED.addr), 0n);
+  assert.equal(await w.getBalance(LEGACY_PHRASE_FIRST.addr), 40000000n);
+});
+
 test('rejected sends show the explorer reason, or its whole answer when it names none', async (t) => {
   const page = await open(t);
   await importText(page, STALE.hex);
@@ -187,7 +197,7 @@ test('send max writes the exact amount as plain text and empties the address', a
   const page = await open(t);
   await importText(page, MAX.hex);
   await page.click('#w-max');
-  await page.waitForFunction(() => document.getElementById('w-amt').value !== '');
+  await page.waitForFunction(() => document.getElementById('w-amt').value !== ''); // after the coins are read
   assert.equal(await page.inputValue('#w-amt'), '0.0000005'); // not 5e-7
   const [sent, kind] = await send(page, payee(4), '0.0000005');
   assert.equal(kind, 'ok', sent);
@@ -240,8 +250,8 @@ test('history: rows from the explorer as plain text, pending or confirmed; Next 
   await page.waitForFunction(() => !document.getElementById('w-hnext').disabled);
 
   // The explorer link opens in a new window.
-  await browser.context.route(`${explorer}/txs/*`, (route) => route.fulfill({ contentType: 'text/html', body: 'transaction' }));
-  t.after(() => browser.context.unroute(`${explorer}/txs/*`));
+  await suite.browser.context.route(`${explorer}/txs/*`, (route) => route.fulfill({ contentType: 'text/html', body: 'transaction' }));
+  t.after(() => suite.browser.context.unroute(`${explorer}/txs/*`));
   const [popup] = await Promise.all([page.waitForEvent('popup'), page.click('#w-history .txrow:nth-child(2) a')]);
   await popup.waitForLoadState();
   assert.match(popup.url(), new RegExp(`^${explorer}/txs/[0-9a-f]{64}$`));
@@ -259,7 +269,7 @@ test('receive: the QR code on the page reads back as the main address; copy repo
   writeFileSync(join(dir, 'qr.png'), Buffer.from(png[2].split(',')[1], 'base64'));
   assert.equal(execFileSync('zbarimg', ['--raw', '-q', join(dir, 'qr.png')], { encoding: 'utf8' }).trim(), EMPTY.addr);
 
-  await browser.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.origin });
+  await suite.browser.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: suite.server.origin });
   assert.deepEqual(await toastOf(page, () => page.click('#w-copy-btn')), ['Address copied.', 'ok']);
   assert.equal(await page.evaluate(() => navigator.clipboard.readText()), EMPTY.addr);
   await page.evaluate(() => (navigator.clipboard.writeText = () => Promise.reject(new DOMException('denied', 'NotAllowedError'))));

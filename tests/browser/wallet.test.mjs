@@ -1,9 +1,9 @@
 // The wallet screen in browser mode against a devnet ledger: create, lock, unlock, reveal, switch and
 // import, the lookups they cost, and what the user sees when the explorer cannot be reached.
 import assert from 'node:assert/strict';
-import { after, before, beforeEach, test } from 'node:test';
+import { beforeEach, test } from 'node:test';
 import { startLedger } from '../crosscheck/ledger-process.mjs';
-import { DIST_DIR, launchBrowser, serveStatic } from '../lib/browser.mjs';
+import { browserSuite } from '../lib/browser-suite.mjs';
 import { PASSWORD, clickAndAnswer, importText, openWallet as openWalletPage, toastOf } from '../lib/wallet-page.mjs';
 import * as w from '../../page/wallet/wallet.js';
 
@@ -15,20 +15,11 @@ const legacyAddr = (phrase) => w.deriveRangeLegacy(phrase, 0, 0, 1)[0].addr;
 const EXPLORER_DOWN = 'Wallet open, but the explorer could not be reached. Press Refresh to load the balance.';
 
 let ledger;
-let server;
-let browser;
-before(async () => {
-  ledger = await startLedger({
+const suite = browserSuite({ start: async () => [
+  (ledger = await startLedger({
     funds: [{ phrase: LEGACY_PHRASE, path: 'legacy', chain: 0, index: 5, coins: [{ amount: 250000000 }] }],
-  });
-  server = await serveStatic(DIST_DIR);
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-  await ledger?.stop();
-});
+  })),
+] });
 beforeEach(() => ledger.control('faults', { reset: true }));
 
 async function balanceLookups() {
@@ -38,7 +29,7 @@ async function balanceLookups() {
 
 /** The shared wallet page; a bare browser dialog fails the test. */
 async function openWallet(t, storage = {}) {
-  const page = await openWalletPage(t, { browser, server, ledgerUrl: ledger.url, storage });
+  const page = await openWalletPage(t, suite, { ledgerUrl: ledger.url, storage });
   const bare = [];
   page.on('dialog', (d) => {
     bare.push(d.type());

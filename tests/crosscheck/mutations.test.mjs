@@ -89,7 +89,8 @@ test('a signature made over a wrong spent amount or script is refused', async ()
   ]) {
     const lied = structuredClone(fresh);
     lie(lied.get(LEG.addr)[0]);
-    const body = w.buildSendTxHD(KEYS, CHANGE.addr, TO, 1000000n, w.FEE_DRIB, lied, daa + 1000n).body;
+    // The score of now: the fresh coin's age counts from the funding, not from this file's start.
+    const body = w.buildSendTxHD(KEYS, CHANGE.addr, TO, 1000000n, w.FEE_DRIB, lied, (await w.getDag()).daa).body;
     const res = await w.submitTx(body);
     assert.equal(res.status, 400, name);
     assert.match(res.data.detail, /signature does not verify/, name);

@@ -1,38 +1,27 @@
 // The command bridge in the real window: page calls reach the host, failures come back as plain strings,
-// and a command that waits holds neither the window nor the order of calls.
+// and a relay call that waits holds neither the window nor the other commands.
 import assert from 'node:assert/strict';
 import { createServer } from 'node:net';
-import { after, before, describe, test } from 'node:test';
-import { missingPrerequisite, newSession, startDriver, tempHome } from '../lib/webdriver.mjs';
+import { describe, test } from 'node:test';
+import { missingPrerequisite } from '../lib/webdriver.mjs';
+import { windowSuite } from '../lib/window-suite.mjs';
 
 const skip = missingPrerequisite();
 
 describe('desktop command bridge', { skip }, () => {
-  let home;
-  let driver;
-  let session;
-  before(async () => {
-    home = tempHome();
-    driver = await startDriver(home.env);
-    session = await newSession(driver);
-  });
-  after(async () => {
-    await session?.end();
-    await driver?.stop();
-    home?.remove();
-  });
+  const w = windowSuite();
 
   test('the bridge is there before the page scripts run', async () => {
-    // The page dims its host-only cards when it starts without the bridge.
-    const cards = await session.execute(
-      "return [document.querySelectorAll('.desktop-only').length, document.querySelectorAll('.dimmed').length]",
+    // The page marks its host-only cards "Desktop app only" when it starts without the bridge.
+    const cards = await w.session.execute(
+      "return [document.querySelectorAll('.desktop-only').length, document.querySelectorAll('.only-note').length]",
     );
     assert.ok(cards[0] > 0, 'the page has host-only cards');
-    assert.equal(cards[1], 0, 'none is dimmed');
+    assert.equal(cards[1], 0, 'none is marked');
   });
 
   test('a command called from the page answers its value', async () => {
-    const { ok, value } = await session.invoke('node_status', {});
+    const { ok, value } = await w.session.invoke('node_status', {});
     assert.ok(ok);
     assert.deepEqual(Object.keys(value).sort(), ['detail', 'mode', 'running', 'synced', 'uptimeSecs']);
     assert.equal(value.running, false);
@@ -48,7 +37,7 @@ describe('desktop command bridge', { skip }, () => {
       ['start_node', { archival: 'false' }, /^invalid args `archival` for command `start_node`: ./],
     ];
     for (const [name, args, expected] of cases) {
-      const reply = await session.invoke(name, args);
+      const reply = await w.session.invoke(name, args);
       assert.equal(reply.ok, false, name);
       assert.equal(typeof reply.error, 'string', `${name}: the rejection is a string`);
       if (expected instanceof RegExp) assert.match(reply.error, expected);
@@ -56,7 +45,7 @@ describe('desktop command bridge', { skip }, () => {
     }
   });
 
-  test('a waiting command keeps the window responsive and later calls in order', async () => {
+  test('a waiting relay call holds neither the window nor the other commands', async () => {
     // A server that accepts and says nothing, then drops the connection after 3 s.
     const sockets = new Set();
     const server = createServer((socket) => {
@@ -68,7 +57,7 @@ describe('desktop command bridge', { skip }, () => {
       const url = `http://127.0.0.1:${server.address().port}/`;
       // Every WebDriver command passes through the window's main thread, this one included.
       const started = Date.now();
-      await session.execute(
+      await w.session.execute(
         `window.__order = [];
          const note = (what) => () => window.__order.push(what);
          const { invoke } = window.__HOST__.core;
@@ -77,15 +66,14 @@ describe('desktop command bridge', { skip }, () => {
          return 1`,
         [url],
       );
-      assert.deepEqual(await session.execute('return window.__order'), []);
       assert.ok(Date.now() - started < 1500, `the window answered in ${Date.now() - started} ms`);
 
-      const order = await session.executeAsync(
+      const order = await w.session.executeAsync(
         `const done = arguments[0];
          const check = () => (window.__order.length === 2 ? done(window.__order) : setTimeout(check, 20));
          check();`,
       );
-      assert.deepEqual(order, ['local_http', 'node_status']);
+      assert.deepEqual(order, ['node_status', 'local_http']);
     } finally {
       for (const socket of sockets) socket.destroy();
       server.close();

@@ -2,35 +2,30 @@
 // is not one the runner accepts), with the bearer key, and a runner slower than the relay's limit makes
 // the worker answer "__error__". The coordinator stand-in listens at the devnet profile's address.
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { readFileSync } from 'node:fs';
 import { test } from 'node:test';
 import { addrFromPriv, unhex } from '../../page/wallet/wallet.js';
-import { OUT_DIR } from '../lib/browser.mjs';
 import { startService } from '../lib/services.mjs';
-import { missingPrerequisite, newSession, startDriver, tempHome, waitFor } from '../lib/webdriver.mjs';
+import { missingPrerequisite, waitFor } from '../lib/webdriver.mjs';
+import { openWindow } from '../lib/window-suite.mjs';
 
 const ADDRESS = addrFromPriv(unhex('02'.padStart(64, '0')));
 const COORD_PORT = new URL(JSON.parse(readFileSync(new URL('../../profiles/devnet.json', import.meta.url))).coordinatorApi).port;
 const RELAY_POST_LIMIT_MS = 1500;
 
 test('Earn in the window: model detection and answers through the relay, "__error__" past its limit', { skip: missingPrerequisite(), timeout: 120000 }, async (t) => {
-  const home = tempHome();
-  const [coordinator, runner] = await Promise.all([
-    startService('coordinator', ['--port', COORD_PORT, '--quorum', '2', '--peers', '1']),
-    startService('model-runner', ['--key', 'k1']),
-  ]);
-  const driver = await startDriver(home.env);
-  let session;
-  t.after(async () => {
-    await session?.end();
-    await driver.stop();
-    await Promise.all([coordinator.stop(), runner.stop()]);
-    home.remove();
+  let coordinator;
+  let runner;
+  const w = await openWindow({
+    start: async () => ([coordinator, runner] = await Promise.all([
+      startService('coordinator', ['--port', COORD_PORT, '--quorum', '2', '--peers', '1']),
+      startService('model-runner', ['--key', 'k1']),
+    ])),
+    args: ['--automation', `--relay-post-limit-ms=${RELAY_POST_LIMIT_MS}`],
   });
-  session = await newSession(driver, { args: ['--automation', `--relay-post-limit-ms=${RELAY_POST_LIMIT_MS}`] });
+  t.after(w.close);
+  const { session, text } = w;
   const js = (script, args) => session.execute(script, args);
-  const text = (id) => js('return document.getElementById(arguments[0]).textContent', [id]);
   const setValue = (id, value) =>
     js(`const el = document.getElementById(arguments[0]); el.value = arguments[1]; el.dispatchEvent(new Event('change'))`, [id, value]);
   const ours = async () => (await coordinator.state()).results.filter((r) => r.worker === ADDRESS);
@@ -56,13 +51,7 @@ test('Earn in the window: model detection and answers through the relay, "__erro
   assert.deepEqual((await ours()).slice(0, 2).map((r) => r.answer), ['positive', 'Blocks arrive every second on the TALVO network.']);
   assert.ok((await runner.state()).requests.filter((r) => r.path === '/api/chat').every((r) => r.authorization === 'Bearer k1'));
   await waitFor(async () => (await text('earn-coord')) === 'online' && (await text('earn-worker')) === 'Connected', 12000, 'the health card');
-  try {
-    const shot = await fetch(`${driver.url}/session/${session.id}/screenshot`, { signal: AbortSignal.timeout(20000) });
-    mkdirSync(OUT_DIR, { recursive: true });
-    writeFileSync(join(OUT_DIR, 'earn-desktop.png'), Buffer.from((await shot.json()).value, 'base64'));
-  } catch (e) {
-    t.diagnostic(`no screenshot: ${e.message}`); // a picture for reviewers, not a check
-  }
+  await w.screenshot(t, 'earn-desktop');
 
   await runner.control({ latencyMs: RELAY_POST_LIMIT_MS + 1500 });
   await waitFor(async () => (await ours()).some((r) => r.answer === '__error__'), 20000, 'an "__error__" answer');

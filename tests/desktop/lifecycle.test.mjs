@@ -4,34 +4,26 @@ import { spawnSync } from 'node:child_process';
 import { chmodSync, readFileSync, writeFileSync } from 'node:fs';
 import { connect, createServer } from 'node:net';
 import { join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import {
-  HOST_BINARY, childProcesses, hostCopy, hostProcess, isAlive, missingPrerequisite, newSession, startDriver, tempHome, waitFor,
+  HOST_BINARY, childProcesses, hostCopy, hostProcess, isAlive, missingPrerequisite, newSession, tempHome, waitFor,
 } from '../lib/webdriver.mjs';
+import { openWindow, windowSuite } from '../lib/window-suite.mjs';
 
 const skip = missingPrerequisite();
 
 describe('desktop window lifecycle', { skip }, () => {
-  let home;
-  let driver;
-  before(async () => {
-    home = tempHome();
-    driver = await startDriver(home.env);
-  });
-  after(async () => {
-    await driver?.stop();
-    home?.remove();
-  });
+  const w = windowSuite({ session: false }); // each test starts its own windows
 
   test('closing the window ends the node, the miner, the stratum bridge and the pool engine', async () => {
     // A copy of the host whose tool directory holds programs that just wait, so the test needs no ports.
-    const binary = hostCopy(join(home.root, 'app'));
+    const binary = hostCopy(w.tools);
     for (const tool of ['talvod', 'talvominer', 'talvo-stratum']) {
-      const path = join(home.root, 'app', 'bin', tool);
+      const path = join(w.tools, 'bin', tool);
       writeFileSync(path, '#!/bin/sh\nexec sleep 600\n');
       chmodSync(path, 0o755);
     }
-    const session = await newSession(driver, { binary });
+    const session = await newSession(w.driver, { binary });
     const starts = [
       ['start_node', { archival: false }],
       ['start_solo_miner', { address: 'talvo:qqtestaddress' }],
@@ -68,13 +60,13 @@ describe('desktop window lifecycle', { skip }, () => {
   });
 
   test('local storage survives a restart', async () => {
-    const first = await newSession(driver);
+    const first = await newSession(w.driver);
     assert.equal(await first.execute("localStorage.setItem('talvo_restart_probe', 'kept'); return 1"), 1);
     await first.closeWindow();
     await waitFor(() => !isAlive(first.hostPid), 10000, 'the host to end');
     await first.end();
 
-    const second = await newSession(driver);
+    const second = await newSession(w.driver);
     assert.equal(await second.execute("return localStorage.getItem('talvo_restart_probe')"), 'kept');
     await second.end();
   });
@@ -96,11 +88,10 @@ test('without a display the host ends with a message and a failure status', { sk
 
 describe('desktop automation gate', { skip }, () => {
   test('without --automation no WebDriver session is accepted and no inspector listens', async () => {
-    const home = tempHome();
-    const driver = await startDriver(home.env);
+    const w = await openWindow({ session: false });
     try {
-      await assert.rejects(newSession(driver, { args: [], timeout: 5000 }));
-      const host = await hostProcess(driver);
+      await assert.rejects(newSession(w.driver, { args: [], timeout: 5000 }));
+      const host = await hostProcess(w.driver);
       // The driver told the host where to open its inspector; nothing may answer there.
       const environ = readFileSync(`/proc/${host.pid}/environ`, 'utf8');
       const port = Number(/WEBKIT_INSPECTOR_SERVER=[^:]+:(\d+)/.exec(environ)[1]);
@@ -113,8 +104,7 @@ describe('desktop automation gate', { skip }, () => {
       process.kill(host.pid);
       await waitFor(() => !isAlive(host.pid), 10000, 'the host to end');
     } finally {
-      await driver.stop();
-      home.remove();
+      await w.close();
     }
   });
 });

@@ -5,14 +5,15 @@ import { existsSync, readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { addrFromPriv, unhex } from '../../page/wallet/wallet.js';
-import {
-  BUILD_DIR, childProcesses, isAlive, missingPrerequisite, newSession, startDriver, tempHome, waitFor,
-} from '../lib/webdriver.mjs';
+import { BUILD_DIR, childProcesses, isAlive, missingPrerequisite, newSession, waitFor } from '../lib/webdriver.mjs';
+import { openWindow, pageStarted } from '../lib/window-suite.mjs';
 
 const ENGINE = join(BUILD_DIR, 'app', 'bin', 'talvo-poolminer');
 const ADDRESS = addrFromPriv(unhex('01'.padStart(64, '0')));
 const POOL_URL = 'stratum+tcp://pool.example.com:3333';
 const POLL_WAIT = 15000; // the mining status poll ticks every 4 s
+/** Where the stand-in engine records the arguments it was given. */
+const argsFileIn = (home) => join(home.root, 'engine-args.json');
 const skip = missingPrerequisite() || (!existsSync(ENGINE) && `no stand-in pool engine at ${ENGINE}`);
 
 function helpers(session) {
@@ -43,24 +44,20 @@ function helpers(session) {
 }
 
 test('mining in the window with the stand-ins', { skip, timeout: 240000 }, async (t) => {
-  const home = tempHome();
-  const argsFile = join(home.root, 'engine-args.json');
-  const driver = await startDriver({
-    ...home.env,
-    TALVOD_STEP_MS: '40',
-    TALVOMINER_STEP_MS: '300',
-    TALVO_STRATUM_STEP_MS: '300',
-    TALVO_STRATUM_FAKE_RIGS: '2',
-    TALVO_POOLMINER_STEP_MS: '300',
-    TALVO_POOLMINER_ARGS_FILE: argsFile,
+  const w = await openWindow({
+    env: (home) => ({
+      TALVOD_STEP_MS: '40',
+      TALVOMINER_STEP_MS: '300',
+      TALVO_STRATUM_STEP_MS: '300',
+      TALVO_STRATUM_FAKE_RIGS: '2',
+      TALVO_POOLMINER_STEP_MS: '300',
+      TALVO_POOLMINER_ARGS_FILE: argsFileIn(home),
+    }),
   });
-  let session;
-  t.after(async () => {
-    await session?.end();
-    await driver.stop();
-    home.remove();
-  });
-  session = await newSession(driver);
+  t.after(w.close);
+  const { home, driver } = w;
+  const argsFile = argsFileIn(home);
+  let { session } = w;
   const page = helpers(session);
 
   await t.test('solo start without a wallet asks for one and starts nothing', async () => {
@@ -119,13 +116,14 @@ test('mining in the window with the stand-ins', { skip, timeout: 240000 }, async
       rmSync(argsFile, { force: true });
       await page.setValue('p-engine', engine);
       await page.clickFor('p-start', 'Engine started.');
-      await waitFor(() => existsSync(argsFile), 5000, `${engine}'s argument record`);
-      assert.deepEqual(JSON.parse(readFileSync(argsFile, 'utf8')), args, engine);
+      // The engine may still be writing it: wait for the whole record.
+      const record = () => existsSync(argsFile) && /\n$/.test(readFileSync(argsFile, 'utf8')) && readFileSync(argsFile, 'utf8');
+      assert.deepEqual(JSON.parse(await waitFor(record, 5000, `${engine}'s argument record`)), args, engine);
       await page.clickFor('p-stop', 'Engine stopped.');
       await waitFor(() => page.children('talvo-poolminer').length === 0, 5000, 'the engine to end');
     }
     const stored = await session.execute(`return localStorage.getItem('talvo_pool_cfg')`);
-    assert.equal(stored, JSON.stringify({ url: POOL_URL, wallet: ADDRESS, worker: 'rig7', pass: 'secret' }));
+    assert.equal(stored, JSON.stringify({ url: POOL_URL, wallet: ADDRESS, worker: 'rig7' })); // never the password
   });
 
   await t.test('an engine that ends at once is reported with its log', async () => {
@@ -137,13 +135,17 @@ test('mining in the window with the stand-ins', { skip, timeout: 240000 }, async
     await waitFor(async () => /no pool given/.test(await page.text('p-engine-log')), 5000, 'the log in the card');
   });
 
-  await t.test('a failed launch is reported with the (empty) log', async () => {
+  await t.test('a failed launch is reported with a log that says why', async () => {
     await page.setValue('p-enginepath', join(home.root, 'no-such-miner'));
     await page.press('#p-start');
     await waitFor(async () => (await page.text('toast')).startsWith('Engine error: '), 5000, 'the engine error toast');
     assert.match(await page.text('p-engine-log'), /^The engine did not start\./);
     await page.press('#p-engine-log button');
-    await waitFor(async () => (await page.text('p-engine-log')).endsWith('The log is empty.'), 5000, 'the empty log');
+    await waitFor(
+      async () => /could not start: No such file or directory \(os error 2\)\s+command: '[^']*no-such-miner' '--user'/.test(await page.text('p-engine-log')),
+      5000,
+      'the reason in the log',
+    );
   });
 
   await t.test('after a restart the pool url and worker come back, wallet and password do not', async () => {
@@ -151,9 +153,9 @@ test('mining in the window with the stand-ins', { skip, timeout: 240000 }, async
     await session.closeWindow(); // an orderly close, so the web view's storage is written out
     await waitFor(() => !isAlive(hostPid), 10000, 'the host to end');
     await session.end();
-    session = await newSession(driver);
+    session = w.session = await newSession(driver);
     const again = helpers(session);
-    await waitFor(() => again.text('app-ver'), 10000, 'the page to start');
+    await pageStarted(session);
     assert.equal(await session.execute(`return document.getElementById('p-url').value`), POOL_URL);
     assert.equal(await session.execute(`return document.getElementById('p-worker').value`), 'rig7');
     assert.equal(await session.execute(`return document.getElementById('p-wallet').value`), '');

@@ -2,48 +2,23 @@
 // modes, the figures of a public node, stop, the archival disk question, and the node log offered
 // when a node does not start or ends by itself.
 import assert from 'node:assert/strict';
-import { mkdirSync, statfsSync, writeFileSync } from 'node:fs';
+import { statfsSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import { fmtUptime } from '../../page/src/lib/format.js';
-import { OUT_DIR } from '../lib/browser.mjs';
 import { reachVerdict } from '../../page/src/screens/network/node-view.js';
-import {
-  childProcesses, hostCopy, missingPrerequisite, newSession, startDriver, tempHome, waitFor,
-} from '../lib/webdriver.mjs';
+import { childProcesses, missingPrerequisite, waitFor } from '../lib/webdriver.mjs';
+import { windowSuite } from '../lib/window-suite.mjs';
 
 const skip = missingPrerequisite();
 const STANDIN_PACE = { TALVOD_STEP_MS: '60', TALVOD_PEERS: '3', TALVOD_INBOUND_PEERS: '2' };
 
-/** A window on a fresh home; `binary` is the host (or a copy with its own tool folder). */
-async function openWindow(env, binary) {
-  const home = tempHome();
-  const driver = await startDriver({ ...home.env, ...env });
-  const session = await newSession(driver, binary ? { binary } : undefined);
-  const text = (id) => session.execute('return document.getElementById(arguments[0]).textContent', [id]);
-  const waitText = async (id, wanted, ms = 15000) => {
-    try {
-      await waitFor(async () => (await text(id)) === wanted, ms, `${id} to read ${JSON.stringify(wanted)}`);
-    } catch (e) {
-      throw new Error(`${e.message}; it reads ${JSON.stringify(await text(id))}`);
-    }
-  };
-  // A child still in exec has no arguments yet.
-  const nodes = () => childProcesses(session.hostPid).filter((p) => p.args[0]?.endsWith('/talvod'));
-  const close = async () => {
-    await session.end();
-    await driver.stop();
-    home.remove();
-  };
-  return { home, driver, session, text, waitText, nodes, close };
-}
+/** The node processes of window `w` (a child still in exec has no arguments yet). */
+const nodesOf = (w) => childProcesses(w.session.hostPid).filter((p) => p.args[0]?.endsWith('/talvod'));
 
 describe('network node screen with the stand-in node', { skip }, () => {
-  let w;
-  before(async () => {
-    w = await openWindow(STANDIN_PACE);
-  });
-  after(() => w?.close());
+  const w = windowSuite({ env: STANDIN_PACE });
+  w.nodes = () => nodesOf(w);
 
   test('a public node replaces the local mining node: stop, a 900 ms pause, then the start', async () => {
     assert.deepEqual(await w.session.invoke('start_node', { archival: false }), { ok: true, value: 'started' });
@@ -54,8 +29,9 @@ describe('network node screen with the stand-in node', { skip }, () => {
     const [local] = w.nodes();
     assert.ok(!local.args.some((a) => a.startsWith('--listen')), 'the local node has no peer listener');
 
-    // Watch the node processes while the page stops one and starts the other.
-    let lastOld = 0;
+    // Watch the node processes while the page stops one and starts the other. The old node runs at
+    // least until the click: it may be gone before the watcher's first look.
+    let lastOld = Date.now();
     let firstNew = 0;
     const watch = setInterval(() => {
       const now = Date.now();
@@ -103,13 +79,7 @@ describe('network node screen with the stand-in node', { skip }, () => {
     const recent = [0, 1, 2, 3, 4, 5].map((back) => fmtUptime(status.uptimeSecs - back));
     assert.ok(recent.includes(uptime), `uptime ${uptime} for ${status.uptimeSecs} s`);
 
-    try {
-      const shot = await fetch(`${w.driver.url}/session/${w.session.id}/screenshot`, { signal: AbortSignal.timeout(20000) });
-      mkdirSync(OUT_DIR, { recursive: true });
-      writeFileSync(join(OUT_DIR, 'network-public-node.png'), Buffer.from((await shot.json()).value, 'base64'));
-    } catch (e) {
-      t.diagnostic(`no screenshot: ${e.message}`); // a picture for reviewers, not a check
-    }
+    await w.screenshot(t, 'network-public-node');
 
     const lan = (await w.session.invoke('lan_ip', {})).value;
     const pub = (await w.session.invoke('public_ip', {})).value;
@@ -154,19 +124,7 @@ describe('network node screen with the stand-in node', { skip }, () => {
 });
 
 describe('a node that does not start offers its log', { skip }, () => {
-  let w;
-  let tools;
-  before(async () => {
-    const home = tempHome();
-    tools = join(home.root, 'app');
-    w = await openWindow(STANDIN_PACE, hostCopy(tools));
-    const remove = w.close;
-    w.close = async () => {
-      await remove();
-      home.remove();
-    };
-  });
-  after(() => w?.close());
+  const w = windowSuite({ env: STANDIN_PACE, copy: true }); // no node program in the copy's tool folder
 
   const notice = () =>
     w.session.execute(`const n = document.getElementById('nn-node-log');
@@ -188,7 +146,7 @@ describe('a node that does not start offers its log', { skip }, () => {
   });
 
   test('a node that ends by itself right after its start: the notice, and its reason in the log', async () => {
-    writeFileSync(join(tools, 'bin', 'talvod'), '#!/bin/sh\necho "talvod: the database in $1 is damaged, cannot open it" >&2\nexit 1\n', { mode: 0o755 });
+    writeFileSync(join(w.tools, 'bin', 'talvod'), '#!/bin/sh\necho "talvod: the database in $1 is damaged, cannot open it" >&2\nexit 1\n', { mode: 0o755 });
     await w.session.click('#nn-start');
     await w.waitText('toast', 'Public node starting.');
     // The notice of the refused start gives way to the one of the node that ended.

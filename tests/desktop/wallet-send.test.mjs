@@ -3,7 +3,8 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { startLedger } from '../crosscheck/ledger-process.mjs';
-import { fakeSystemHandler, missingPrerequisite, newSession, startDriver, tempHome, waitFor } from '../lib/webdriver.mjs';
+import { missingPrerequisite, waitFor } from '../lib/webdriver.mjs';
+import { openWindow } from '../lib/window-suite.mjs';
 import * as w from '../../page/wallet/wallet.js';
 
 const KEY = '7a'.repeat(32);
@@ -11,22 +12,16 @@ const FROM = w.addrFromPriv(w.unhex(KEY));
 const TO = w.encodeAddress('talvo', new Uint8Array(32).fill(7), 0);
 
 test('desktop mode: bad amounts are refused, the review shows the send, which reaches the ledger; the change shows as maturing; its history link opens in the system browser', { skip: missingPrerequisite() }, async (t) => {
-  const ledger = await startLedger({ funds: [{ address: FROM, coins: [{ amount: 100000000 }] }] });
-  w.setExplorerBase(ledger.url);
-  const home = tempHome();
-  const opened = fakeSystemHandler(home);
-  const driver = await startDriver(home.env);
-  let session;
-  t.after(async () => {
-    await session?.end();
-    await driver.stop();
-    home.remove();
-    await ledger.stop();
+  let ledger;
+  const win = await openWindow({
+    start: async () => [(ledger = await startLedger({ funds: [{ address: FROM, coins: [{ amount: 100000000 }] }] }))],
+    systemHandler: true,
   });
-  session = await newSession(driver);
+  t.after(win.close);
+  const { session, opened } = win;
+  w.setExplorerBase(ledger.url);
   await session.setScriptTimeout(120000);
   const js = (script, ...args) => session.execute(script, args);
-  await waitFor(() => js(`return document.getElementById('app-ver')?.textContent`), 30000, 'the page');
   await session.executeAsync(`const [url, done] = arguments; import('./wallet.js').then((lib) => done(lib.setExplorerBase(url)));`, [ledger.url]);
 
   // Each step waits for its toast.

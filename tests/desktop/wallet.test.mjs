@@ -2,9 +2,10 @@
 // the explorer port the devnet profile builds into the page.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { after, before, describe, test } from 'node:test';
+import { describe, test } from 'node:test';
 import { startLedger } from '../crosscheck/ledger-process.mjs';
-import { missingPrerequisite, newSession, startDriver, tempHome, waitFor } from '../lib/webdriver.mjs';
+import { missingPrerequisite, waitFor } from '../lib/webdriver.mjs';
+import { windowSuite } from '../lib/window-suite.mjs';
 
 const skip = missingPrerequisite();
 const PROFILE = JSON.parse(readFileSync(new URL('../../profiles/devnet.json', import.meta.url), 'utf8'));
@@ -14,62 +15,47 @@ const PASSWORD = 'window pass 7';
 const SCAN_WAIT_MS = 120000;
 
 describe('wallet in the desktop window', { skip }, () => {
-  let home;
-  let ledger;
-  let driver;
-  let session;
-  before(async () => {
-    home = tempHome();
-    ledger = await startLedger({ funds: [] }, ['--port', EXPLORER_PORT]);
-    driver = await startDriver(home.env);
-    session = await newSession(driver);
-  });
-  after(async () => {
-    await session?.end();
-    await driver?.stop();
-    await ledger?.stop();
-    home?.remove();
-  });
+  const w = windowSuite({ start: async () => [await startLedger({ funds: [] }, ['--port', EXPLORER_PORT])] });
 
-  const text = (id) => session.execute('return document.getElementById(arguments[0]).textContent', [id]);
+  const text = (id) => w.text(id);
   const setValue = (id, value) =>
-    session.execute(
+    w.session.execute(
       `const el = document.getElementById(arguments[0]);
        el.value = arguments[1];
        el.dispatchEvent(new Event('input', { bubbles: true }));`,
       [id, value],
     );
   const state = () =>
-    session.execute("return ['setup', 'unlock', 'view'].filter((s) => document.getElementById('w-' + s).checkVisibility())");
+    w.session.execute("return ['setup', 'unlock', 'view'].filter((s) => document.getElementById('w-' + s).checkVisibility())");
   const waitForToast = (message) => waitFor(async () => (await text('toast')) === message, SCAN_WAIT_MS, `toast "${message}"`);
 
-  const focused = () => session.execute('return document.activeElement.id');
+  const focused = () => w.session.execute('return document.activeElement.id');
 
   test('create a wallet, check its numbered phrase, lock, switch away and back, unlock', async () => {
-    await session.click('#nav-wallet');
+    await w.session.click('#nav-wallet');
     assert.deepEqual(await state(), ['setup']);
 
     await setValue('w-newpass', PASSWORD);
     await setValue('w-newpass2', PASSWORD);
     assert.equal(await text('w-strength'), 'Strong password');
-    await session.click('#w-create-btn');
+    await w.session.click('#w-create-btn');
     await waitForToast('Wallet created. Write down your recovery phrase now.');
     assert.deepEqual(await state(), ['view']);
-    const stored = await session.execute("return JSON.parse(localStorage.getItem('talvo_keystore_v2')).addr");
+    const stored = await w.session.execute("return JSON.parse(localStorage.getItem('talvo_keystore_v2')).addr");
     assert.equal(await text('w-addr'), stored);
     assert.equal(await text('w-addrcount'), '0 funded of 480 scanned');
     assert.equal(await focused(), 'w-title');
     const words = (await text('w-reveal-key')).split(' ');
     assert.equal(words.length, 24);
-    assert.equal(await session.execute("return document.querySelectorAll('#w-reveal-key .word').length"), 24);
+    assert.equal(await w.session.execute("return document.querySelectorAll('#w-reveal-key .word').length"), 24);
 
     // The check asks for three words by number; a wrong answer keeps the phrase, the right one hides it.
     const check = async (answer) => {
-      await session.click('#w-reveal-done');
-      const question = await waitFor(() => session.execute("return document.getElementById('modal').open && document.getElementById('modal-text').textContent"), 5000, 'the check');
+      await w.session.click('#w-reveal-done');
+      const question = await waitFor(() => w.session.execute("return document.getElementById('modal').open && document.getElementById('modal-text').textContent"), 5000, 'the check');
       const asked = question.match(/words (\d+), (\d+) and (\d+) of/).slice(1).map(Number);
       await setValue('modal-input', answer(asked));
-      await session.click('#modal-ok');
+      await w.session.click('#modal-ok');
       return asked;
     };
     const asked = await check((numbers) => numbers.map((n) => words[n % 24]).join(' '));
@@ -79,22 +65,22 @@ describe('wallet in the desktop window', { skip }, () => {
     await waitForToast('Recovery phrase checked. Keep your written copy safe and private.');
     assert.equal(await text('w-reveal-key'), '');
 
-    await session.click('#w-lock-btn');
+    await w.session.click('#w-lock-btn');
     assert.deepEqual(await state(), ['unlock']);
     assert.equal(await focused(), 'w-pass');
     assert.equal(await text('w-unlock-addr'), `${stored.slice(0, 20)}…${stored.slice(-6)}`);
 
     // Switching away keeps the stored wallet until another is saved; the way back leads to it.
-    await session.click('#w-unlock-switch');
-    await session.answerQuestion(true);
+    await w.session.click('#w-unlock-switch');
+    await w.session.answerQuestion(true);
     await waitFor(async () => (await state())[0] === 'setup', 5000, 'the setup form');
-    assert.equal(await session.execute("return JSON.parse(localStorage.getItem('talvo_keystore_v2')).addr"), stored);
-    await session.click('#w-switch-back');
+    assert.equal(await w.session.execute("return JSON.parse(localStorage.getItem('talvo_keystore_v2')).addr"), stored);
+    await w.session.click('#w-switch-back');
     assert.deepEqual(await state(), ['unlock']);
     assert.equal(await focused(), 'w-pass');
 
     await setValue('w-pass', PASSWORD);
-    await session.click('#w-unlock-btn');
+    await w.session.click('#w-unlock-btn');
     await waitForToast('Unlocked.');
     assert.deepEqual(await state(), ['view']);
     assert.equal(await text('w-addr'), stored);

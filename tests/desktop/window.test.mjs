@@ -2,33 +2,21 @@
 // leaves the app, and new-window links handed to the system.
 import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
-import { after, before, describe, test } from 'node:test';
-import { fakeSystemHandler, missingPrerequisite, newSession, startDriver, tempHome, waitFor } from '../lib/webdriver.mjs';
+import { describe, test } from 'node:test';
+import { missingPrerequisite, waitFor } from '../lib/webdriver.mjs';
+import { windowSuite } from '../lib/window-suite.mjs';
 
 const skip = missingPrerequisite();
 const START_PAGE = 'talvo-app://app/index.html';
 
 describe('desktop window and page origin', { skip }, () => {
-  let home;
-  let opened;
-  let driver;
-  let session;
-  before(async () => {
-    home = tempHome();
-    opened = fakeSystemHandler(home);
-    driver = await startDriver(home.env);
-    session = await newSession(driver);
-  });
-  after(async () => {
-    await session?.end();
-    await driver?.stop();
-    home?.remove();
-  });
+  const w = windowSuite({ systemHandler: true });
 
-  test('page files come from the asset table with fitting content types', async () => {
-    const answers = await session.executeAsync(
+  test('page files come from the asset table with fitting content types and the page policy', async () => {
+    const answers = await w.session.executeAsync(
       `const done = arguments[arguments.length - 1];
-       Promise.all(arguments[0].map((path) => fetch(path).then((r) => [r.status, r.headers.get('content-type')])))
+       Promise.all(arguments[0].map((path) => fetch(path).then((r) =>
+         [r.status, r.headers.get('content-type'), r.headers.get('content-security-policy')])))
          .then(done, (e) => done(String(e)));`,
       [['/index.html', '/app.js', '/wallet.js', '/crypto-bundle.mjs', '/logo.svg', '/missing.js', '/']],
     );
@@ -39,10 +27,17 @@ describe('desktop window and page origin', { skip }, () => {
         [200, 'image/svg+xml'], [404, null], [404, null],
       ],
     );
+    // The meta tag covers index.html alone; the header also covers the signing worker (wallet.js) and
+    // any page file opened as a document.
+    const meta = await w.session.execute(
+      `return document.querySelector('meta[http-equiv="Content-Security-Policy"]').content`,
+    );
+    assert.match(meta, /^default-src 'self'; script-src 'self';/);
+    assert.deepEqual(answers.map(([, , policy]) => policy), answers.map(() => meta));
   });
 
   test('the origin is secure: WebCrypto works and modules import', async () => {
-    const result = await session.executeAsync(
+    const result = await w.session.executeAsync(
       `const done = arguments[0];
        (async () => {
          const digest = await crypto.subtle.digest('SHA-256', new TextEncoder().encode('abc'));
@@ -60,7 +55,7 @@ describe('desktop window and page origin', { skip }, () => {
     await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
     // Adds a frame on `src`; gives the address the frame shows after a while and any policy violation.
     const frameIn = (src) =>
-      session.executeAsync(
+      w.session.executeAsync(
         `const [src, done] = arguments;
          let violated = null;
          document.addEventListener('securitypolicyviolation', (e) => (violated = e.effectiveDirective));
@@ -74,36 +69,36 @@ describe('desktop window and page origin', { skip }, () => {
       const other = `http://127.0.0.1:${server.address().port}/frame`;
       assert.deepEqual(await frameIn(other), ['about:blank', 'frame-src']);
       assert.deepEqual(await frameIn(START_PAGE), ['about:blank', 'frame-src']);
-      // A page file shown as a document has no policy of its own: the host refuses the frame.
-      await session.navigate('talvo-app://app/wallet.js');
-      assert.deepEqual(await frameIn(START_PAGE), ['about:blank', null]);
-      assert.deepEqual(await frameIn(other), ['about:blank', null]);
+      // A page file shown as a document keeps the page's policy through the header.
+      await w.session.navigate('talvo-app://app/wallet.js');
+      assert.deepEqual(await frameIn(START_PAGE), ['about:blank', 'frame-src']);
+      assert.deepEqual(await frameIn(other), ['about:blank', 'frame-src']);
       assert.equal(hits, 0);
     } finally {
       server.close();
-      await session.navigate(START_PAGE);
+      await w.session.navigate(START_PAGE);
     }
   });
 
   test('links: new-window links go to the system handler, nothing navigates the window away', async () => {
     const click = (id, modifiers = {}) =>
-      session.execute(
+      w.session.execute(
         `document.getElementById(arguments[0]).dispatchEvent(
            new MouseEvent('click', { bubbles: true, cancelable: true, button: 0, ...arguments[1] }));
          return 1`,
         [id, modifiers],
       );
     const cases = [
-      { id: 'blank-https', href: 'https://explorer.example/tx/1', target: '_blank', act: () => session.click('#blank-https'), opens: true },
+      { id: 'blank-https', href: 'https://explorer.example/tx/1', target: '_blank', act: () => w.session.click('#blank-https'), opens: true },
       { id: 'blank-mailto', href: 'mailto:team@example.org', target: '_blank', act: () => click('blank-mailto'), opens: true },
       { id: 'ctrl-http', href: 'http://example.org/ctrl', act: () => click('ctrl-http', { ctrlKey: true }), opens: true },
       { id: 'shift-https', href: 'https://example.org/shift', act: () => click('shift-https', { shiftKey: true }), opens: true },
-      { id: 'plain', href: 'https://example.org/plain', act: () => session.click('#plain'), opens: false },
+      { id: 'plain', href: 'https://example.org/plain', act: () => w.session.click('#plain'), opens: false },
       { id: 'alt', href: 'https://example.org/alt', target: '_blank', act: () => click('alt', { altKey: true }), opens: false },
       { id: 'ftp', href: 'ftp://example.org/file', target: '_blank', act: () => click('ftp'), opens: false },
       { id: 'prevented', href: 'https://example.org/prevented', target: '_blank', prevent: true, act: () => click('prevented'), opens: false },
     ];
-    await session.execute(
+    await w.session.execute(
       `for (const { id, href, target, prevent } of arguments[0]) {
          const a = document.createElement('a');
          Object.assign(a, { id, href, textContent: id });
@@ -117,13 +112,13 @@ describe('desktop window and page origin', { skip }, () => {
     );
     for (const { act } of cases) await act();
     // Nothing else can reach the handler either: a script navigation and a new window are refused.
-    await session.execute("location.href = 'https://example.org/away'; window.open('https://example.org/popup'); return 1");
+    await w.session.execute("location.href = 'https://example.org/away'; window.open('https://example.org/popup'); return 1");
 
     const expected = cases.filter((c) => c.opens).map((c) => c.href).sort();
-    await waitFor(() => opened().length >= expected.length, 10000, 'the system handler');
+    await waitFor(() => w.opened().length >= expected.length, 10000, 'the system handler');
     await new Promise((ok) => setTimeout(ok, 500)); // room for a wrongly opened link to show up
-    assert.deepEqual(opened().sort(), expected);
-    assert.equal(await session.url(), START_PAGE);
-    assert.equal((await session.windowHandles()).length, 1);
+    assert.deepEqual(w.opened().sort(), expected);
+    assert.equal(await w.session.url(), START_PAGE);
+    assert.equal((await w.session.windowHandles()).length, 1);
   });
 });

@@ -1,4 +1,4 @@
-#include "call_message.h"
+#include "bridge/call_message.h"
 
 #include <gtest/gtest.h>
 
@@ -32,9 +32,10 @@ TEST(CallMessage, ReadsCallsAndRefusesEverythingElse) {
       {R"({"name":5})", std::nullopt},
       {R"({"args":{}})", std::nullopt},
       {"{\"name\":\"\xff\"}", std::nullopt},
-      // The call object and 15 levels below it are the most a call may have.
-      {nested_args(kMaxCallDepth - 1), {{"node_status", json::parse(nested_args(kMaxCallDepth - 1))["args"]}}},
-      {nested_args(kMaxCallDepth), std::nullopt},
+      // The call object and 15 levels below it are the most a call may have: the limit is 16, written out
+      // so that a changed limit fails here.
+      {nested_args(15), {{"node_status", json::parse(nested_args(15))["args"]}}},
+      {nested_args(16), std::nullopt},
       // Hostile depth once overflowed the stack while the message was copied.
       {nested_args(200'000), std::nullopt},
       {nested_args(200'000, true), std::nullopt},

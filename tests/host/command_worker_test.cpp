@@ -1,4 +1,4 @@
-#include "command_worker.h"
+#include "bridge/command_worker.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 #include <gtest/gtest.h>
 
 #include "local_server.h"
-#include "miner_commands.h"
-#include "mining_status.h"
-#include "node_commands.h"
-#include "node_status.h"
-#include "stratum_config.h"
+#include "commands/miner_commands.h"
+#include "commands/mining_status.h"
+#include "commands/node_commands.h"
+#include "commands/node_status.h"
+#include "commands/stratum_config.h"
 #include "test_support.h"
 
 namespace talvo {
@@ -114,8 +114,8 @@ TEST_F(Commands, SoloMinerGetsTheNodeAndTheAddress) {
   EXPECT_EQ(start_solo_miner(app, procs, "Talvo:qq").error(), "enter a valid talvo: address");
   ASSERT_TRUE(logged("miner", "GH/s"));
   EXPECT_EQ(log("miner"), "[--rpcserver=127.0.0.1:22110]\n[--miningaddr=talvo:]\nCurrent hash rate is 1.52 GH/s\n");
-  EXPECT_EQ(mining_status(app, procs),
-            (json{{"miner", true}, {"stratum", false}, {"hashrate", "1.52 GH/s"}, {"workers", 0}, {"blocks", 0}}));
+  EXPECT_EQ(mining_status(app, procs), (json{{"miner", true}, {"pool", false}, {"stratum", false}, {"hashrate", "1.52 GH/s"},
+                                             {"poolHashrate", ""}, {"workers", 0}, {"blocks", 0}}));
   EXPECT_EQ(stop_miner(procs), "stopped");
   EXPECT_EQ(mining_status(app, procs)["miner"], false);
 }
@@ -139,25 +139,36 @@ TEST_F(Commands, StratumBridgeGetsAFreshConfigurationInItsDirectory) {
   ASSERT_TRUE(logged("stratum", "| 1h\n | 1.20"));
   EXPECT_TRUE(log("stratum").starts_with(stratum_dir.string() + "\n126\n"));
 
-  // The bridge's table wins over a running pool engine, which still counts as a miner.
+  // A pool engine beside the bridge has its own flag and rate; the solo miner's flag stays down.
   tool("engine");
-  setenv("TOOL_SAYS", "GPU0: Speed: 2.15 GH/s accepted 4\\n", 1);
+  setenv("TOOL_SAYS", "GPU0: Speed: 2.15 GH/s, accepted 4\\n", 1);
   ASSERT_EQ(*start_pool_miner(app, procs, (dir.path / "bin" / "engine").string(), {}), "started");
   ASSERT_TRUE(logged("pool", "accepted"));
-  EXPECT_EQ(mining_status(app, procs),
-            (json{{"miner", true}, {"stratum", true}, {"hashrate", "1.20 TH/s"}, {"workers", 1}, {"blocks", 2}}));
+  EXPECT_EQ(mining_status(app, procs), (json{{"miner", false}, {"pool", true}, {"stratum", true}, {"hashrate", "1.20 TH/s"},
+                                             {"poolHashrate", "2.15 GH/s"}, {"workers", 1}, {"blocks", 2}}));
   EXPECT_EQ(stop_stratum(procs), "stopped");
-  EXPECT_EQ(mining_status(app, procs)["hashrate"], "Speed: 2.15 GH/s");
+  auto pool_alone = mining_status(app, procs);
+  EXPECT_EQ(pool_alone["hashrate"], "0 H/s");
+  EXPECT_EQ(pool_alone["poolHashrate"], "2.15 GH/s");
+  EXPECT_EQ(stop_pool_miner(procs), "stopped");
+  EXPECT_EQ(mining_status(app, procs)["pool"], false);
+  EXPECT_EQ(mining_status(app, procs)["poolHashrate"], "");
 }
 
 TEST_F(Commands, PoolEngineRunsAsGivenWithWholeArguments) {
   tool("engine");
   auto engine = (dir.path / "bin" / "engine").string();
   EXPECT_EQ(start_pool_miner(app, procs, "   ", {}).error(), "choose your mining engine (miner .exe)");
-  EXPECT_EQ(start_pool_miner(app, procs, " " + engine, {}).error(), "No such file or directory (os error 2)");
+  // The path is used untrimmed.
+  EXPECT_EQ(start_pool_miner(app, procs, engine + " ", {}).error(), "No such file or directory (os error 2)");
+  // A relative path would run whatever lies there in the host's working directory.
+  const std::string relative_message = "the miner executable path must be absolute";
+  for (const std::string& relative : {std::string("engine"), " " + engine, std::string("bin/engine")})
+    EXPECT_EQ(start_pool_miner(app, procs, relative, {}).error(), relative_message) << relative;
   ASSERT_EQ(*start_pool_miner(app, procs, engine, {"--pool", "stratum+tcp://a:1", "--user", "my rig"}), "started");
   ASSERT_TRUE(logged("pool", "[my rig]"));
   EXPECT_EQ(log("pool"), "[--pool]\n[stratum+tcp://a:1]\n[--user]\n[my rig]\n");
+  EXPECT_EQ(start_pool_miner(app, procs, "engine", {}).error(), relative_message) << "checked before the running one";
   EXPECT_EQ(stop_pool_miner(procs), "stopped");
   EXPECT_EQ(stop_pool_miner(procs), "stopped");
 }

@@ -1,6 +1,9 @@
-#include "log_tail.h"
+#include "commands/log_tail.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "test_support.h"
 
@@ -76,6 +79,42 @@ TEST(LogTail, LogForViewingStartsAtALineAndRepairsBrokenText) {
   test::write_file(log, std::string(kLogViewBudget + 10, 'z'));
   EXPECT_EQ(*log_for_viewing(app, "miner"), std::string(kLogViewBudget, 'z'));
 }
+
+// A log replaced by a link must not show another file (a key, a wallet) or read a device forever.
+TEST(LogTail, LinksAndSpecialFilesReadAsEmpty) {
+  TempDir dir;
+  auto app = test::app_in(dir.path);
+  auto logs = dir.path / "data" / "logs";
+  std::filesystem::create_directories(logs);
+  test::write_file(dir.path / "secret.txt", "secret\n");
+  std::error_code linked;
+  std::filesystem::create_symlink(dir.path / "secret.txt", logs / "node.log", linked);
+  if (linked) GTEST_SKIP() << "no symbolic links here: " << linked.message();
+  ASSERT_EQ(read_log_tail(app, "node", kNodeTailBudget), "");
+  ASSERT_EQ(*log_for_viewing(app, "node"), "");
+#ifndef _WIN32
+  std::filesystem::create_symlink("/dev/zero", logs / "miner.log");
+  EXPECT_EQ(*log_for_viewing(app, "miner"), "");
+  ASSERT_EQ(mkfifo((logs / "pool.log").c_str(), 0600), 0);
+  EXPECT_EQ(read_log_tail(app, "pool", kPoolTailBudget), "") << "a named pipe is neither waited for nor read";
+  EXPECT_EQ(*log_for_viewing(app, "pool"), "");
+#endif
+}
+
+#ifndef _WIN32
+TEST(LogTail, ALogThatOthersMayReadBecomesTheOwnersAlone) {
+  TempDir dir;
+  auto app = test::app_in(dir.path);
+  auto log = dir.path / "data" / "logs" / "stratum.log";
+  std::filesystem::create_directories(log.parent_path());
+  test::write_file(log, "rows\n");
+  ASSERT_EQ(chmod(log.c_str(), 0644), 0);
+  EXPECT_EQ(read_log_tail(app, "stratum", kStratumTailBudget), "rows\n");
+  struct stat info {};
+  ASSERT_EQ(stat(log.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+#endif
 
 }  // namespace
 }  // namespace talvo

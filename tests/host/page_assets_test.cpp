@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "asset_table.h"
+
 namespace talvo {
 namespace {
 
@@ -14,6 +16,16 @@ TEST(PageAssets, EveryPageFileDecompressesAndNothingElseIsServed) {
   EXPECT_TRUE(read_asset("/index.html")->starts_with("<!"));
   for (auto path : {"/", "index.html", "/missing.js", "/../index.html", "/index.html?x", ""})
     EXPECT_FALSE(read_asset(path)) << path;
+}
+
+// The header sent with every file and the page's meta tag are one policy.
+TEST(PageAssets, TheHeaderPolicyIsTheMetaTagsPolicy) {
+  const std::string policy(content_security_policy());
+  EXPECT_TRUE(policy.starts_with("default-src 'self';")) << policy;
+  EXPECT_NE(policy.find("worker-src 'self'"), std::string::npos) << policy;
+  EXPECT_EQ(policy.find('%'), std::string::npos) << "placeholders filled: " << policy;
+  EXPECT_NE(read_asset("/index.html")->find("<meta http-equiv=\"Content-Security-Policy\" content=\"" + policy + "\">"),
+            std::string::npos);
 }
 
 TEST(PageAssets, ContentTypeByExtension) {

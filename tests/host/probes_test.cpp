@@ -1,6 +1,8 @@
-#include "probes.h"
+#include "commands/probes.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 #include "ipv4.h"
 #include "test_support.h"
@@ -16,28 +18,6 @@ TEST(PeerCount, CountsTheQuotedAddressMember) {
   EXPECT_EQ(count_peer_markers(R"([{"address":"a"},{"address": "b"},{ "address" :"c"}])"), 3u);
   EXPECT_EQ(count_peer_markers(R"("address""address")"), 2u);
   EXPECT_EQ(count_peer_markers("error: connection refused"), 0u);
-}
-
-TEST(FsutilOutput, FirstTotalFreeBytesLineInDecimalGigabytes) {
-  struct Case {
-    std::string_view output;
-    std::optional<double> gb;
-  } cases[] = {
-      {"Total free bytes        :  123,456,789,012 (115.0 GB)\r\n", 123.456789012},
-      {"TOTAL FREE BYTES : 5\n", 0.000000005},
-      {"Total # of free bytes        : 123456789012\n", std::nullopt},
-      {"Total free bytes\nTotal free bytes : none\nTotal free bytes : 7 : 8\n", 0.000000007},
-      {"Total free bytes : 99999999999999999999\n", std::nullopt},  // past 64 bits
-      {"Total bytes : 1\n", std::nullopt},
-      {"", std::nullopt},
-  };
-  for (const auto& c : cases) {
-    auto gb = fsutil_free_gb(c.output);
-    ASSERT_EQ(gb.has_value(), c.gb.has_value()) << c.output;
-    if (gb) {
-      EXPECT_DOUBLE_EQ(*gb, *c.gb) << c.output;
-    }
-  }
 }
 
 TEST(DottedIpv4, FourPlainNumbersUpTo255) {
@@ -71,6 +51,25 @@ TEST(LanIp, FallsBackToLoopbackWhenNoRouteIsFound) {
   EXPECT_EQ(lan_ip(app), "127.0.0.1");
   app.route_probe_target = "127.0.0.1:80";
   EXPECT_EQ(lan_ip(app), "127.0.0.1");
+}
+
+// What rigs on the local network could be pointed at: dotted IPv4 only, never a loopback address, no
+// repeats, and among them the address that the outgoing route uses.
+TEST(LanAddresses, UpInterfacesWithoutLoopbackOrRepeats) {
+  auto addresses = lan_addresses();
+  std::set<std::string> seen;
+  for (const auto& address : addresses) {
+    EXPECT_TRUE(is_dotted_ipv4(address)) << address;
+    EXPECT_FALSE(address.starts_with("127.")) << address;
+    EXPECT_TRUE(seen.insert(address).second) << address << " twice";
+  }
+  test::TempDir dir;
+  auto app = test::app_in(dir.path);
+  app.route_probe_target = "192.0.2.1:80";  // a documentation address: nothing is sent
+  auto routed = lan_ip(app);
+  if (routed != "127.0.0.1") {
+    EXPECT_TRUE(seen.contains(routed)) << routed << " missing";
+  }
 }
 
 #ifndef _WIN32  // script tools; the Windows suite runs its own talvoctl

@@ -59,20 +59,26 @@ TEST_F(Launching, ArgumentsStayWholeAndTheWorkingDirectoryIsUsed) {
   EXPECT_EQ(log_text(), work.string() + "\n[a b]\n[]\n[c]\n");
 }
 
-TEST_F(Launching, LaunchFailuresGiveTheSystemTextAndLeaveAnEmptyLog) {
+// The page shows the failure text only for a moment; the log keeps it, with the command tried.
+TEST_F(Launching, LaunchFailuresGiveTheSystemTextAndExplainThemselvesInTheLog) {
   std::filesystem::create_directories(log().parent_path());
   test::write_file(log(), "old output");
-  auto missing = launch({dir.path / "bin" / "talvominer", {}, std::nullopt});
+  auto program = dir.path / "bin" / "talvominer";
+  auto missing = launch({program, {"a b", "", "it's"}, std::nullopt});
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
-  EXPECT_TRUE(std::filesystem::exists(log()));
-  EXPECT_EQ(log_text(), "");
+  EXPECT_EQ(log_text(), "could not start: No such file or directory (os error 2)\ncommand: '" + program.string() +
+                            "' 'a b' '' 'it'\\''s'\n");
   EXPECT_FALSE(is_filled(slot));
 
   auto plain = dir.path / "not-executable";
   test::write_file(plain, "data");
   EXPECT_EQ(launch({plain, {}, std::nullopt}).error(), "Permission denied (os error 13)");
-  EXPECT_EQ(launch({script("true"), {}, dir.path / "nowhere"}).error(), "No such file or directory (os error 2)");
+  EXPECT_EQ(log_text(), "could not start: Permission denied (os error 13)\ncommand: '" + plain.string() + "'\n");
+  auto nowhere = dir.path / "nowhere";
+  EXPECT_EQ(launch({plain, {"x"}, nowhere}).error(), "No such file or directory (os error 2)");
+  EXPECT_EQ(log_text(), "could not start: No such file or directory (os error 2)\ncommand: '" + plain.string() +
+                            "' 'x'\nworking directory: " + nowhere.string() + "\n");
 }
 
 TEST_F(Launching, LogAndDirectoryFailures) {

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "bridge.h"
+#include "bridge/command_table.h"
 #include "local_server.h"
-#include "probes.h"
-#include "relay.h"
+#include "commands/probes.h"
+#include "commands/relay.h"
 #include "test_support.h"
 #include "text.h"
 
@@ -30,6 +30,7 @@ struct Seen {
 class Relay : public testing::Test {
  protected:
   test::LocalServer local;
+  test::LocalServer other;  // another port on the same host
   test::Listener listener;
   std::mutex lock;
   Seen seen;
@@ -70,6 +71,13 @@ class Relay : public testing::Test {
       r.set_redirect(other_scheme(q.matches[1]));
     });
     local.Get("/to-echo", [this](const test::Request&, test::Response& r) { r.set_redirect(local.url("/echo")); });
+    other.Get("/echo", record);
+    other.start();
+    local.Get("/to-other-port", [this](const test::Request&, test::Response& r) { r.set_redirect(other.url("/echo")); });
+    local.Get("/to-localhost", [this](const test::Request&, test::Response& r) {
+      auto url = local.url("/echo");
+      r.set_redirect("http://localhost" + url.substr(url.rfind(':')));
+    });
     local.Get("/ip", [](const test::Request&, test::Response& r) { r.set_content(" 203.0.113.7\n", "text/plain"); });
     local.Get("/ip-broken", [](const test::Request&, test::Response& r) {
       r.status = 500;
@@ -111,7 +119,7 @@ TEST_F(Relay, PostOnlyForThePostMethodInAnyLetterCase) {
 TEST_F(Relay, BearerHeaderOnlyWhenAuthIsGiven) {
   auto call = [&](json args) {
     args.update({{"method", "GET"}, {"url", local.url("/echo")}, {"body", ""}});
-    auto reply = dispatch("local_http", args, app, procs);
+    auto reply = dispatch(command_table(), "local_http", args, app, procs);
     EXPECT_TRUE(reply.ok) << reply.error;
     std::lock_guard guard(lock);
     return seen.authorization;
@@ -171,7 +179,7 @@ TEST_F(Relay, EachMethodHasItsOwnTimeLimit) {
   }
 }
 
-#ifndef _WIN32  // proxies from the environment are libcurl's; the Windows client uses no proxy
+#ifndef _WIN32  // proxies from the environment are libcurl's
 // Sets an environment variable for the life of the object, then restores it.
 class ScopedEnv {
  public:
@@ -186,38 +194,56 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
-// A model runner's key and prompt must not leave the machine through the user's proxy.
-TEST_F(Relay, LoopbackRequestsNeverUseTheProxyOthersDo) {
+// A model runner's key and prompt must not leave the machine through the user's proxy, whatever
+// the runner's address looks like; the public address probe keeps the user's proxy.
+TEST_F(Relay, RelayRequestsNeverUseTheProxyOthersDo) {
   test::LocalServer proxy;
   std::atomic<int> proxied = 0;
   proxy.Fallback([&](const test::Request&, test::Response& r) {
     ++proxied;
-    r.set_content("via proxy", "text/plain");
+    r.set_content("198.51.100.9", "text/plain");
   });
   proxy.start();
+  app.limits.relay_get = 3s;
   const std::string port = local.url("").substr(local.url("").rfind(':') + 1);
   const auto get = [&](const std::string& url) {
     auto answer = local_http(app.limits, "GET", url, "", "key");
     return answer ? *answer : "failed: " + answer.error();
   };
-  for (const char* user_exceptions : {static_cast<const char*>(nullptr), "example.org"}) {
-    ScopedEnv http_proxy("http_proxy", proxy.url("").c_str());
-    ScopedEnv no_proxy("no_proxy", user_exceptions);
-    ScopedEnv no_proxy_upper("NO_PROXY", nullptr);
-    EXPECT_EQ(get(local.url("/echo")), "{\"ok\":true}");
-    EXPECT_EQ(get("http://localhost:" + port + "/echo"), "{\"ok\":true}");
-    // Nothing listens there: the request fails on its own instead of reaching the proxy.
-    EXPECT_TRUE(get("http://127.0.0.2:" + port + "/echo").starts_with("failed"));
-    EXPECT_TRUE(get("http://[::1]:" + port + "/echo").starts_with("failed"));
-    app.public_ip_service = local.url("/ip");
-    EXPECT_EQ(public_ip(app), "203.0.113.7");
-    EXPECT_EQ(proxied, 0);
-    EXPECT_EQ(get("http://192.0.2.1/x"), "via proxy");
-    EXPECT_EQ(proxied, 1);
-    proxied = 0;
-  }
+  ScopedEnv http_proxy("http_proxy", proxy.url("").c_str());
+  ScopedEnv no_proxy("no_proxy", nullptr);
+  ScopedEnv no_proxy_upper("NO_PROXY", nullptr);
+  for (auto host : {"127.0.0.1", "localhost", "0.0.0.0", "[::ffff:127.0.0.1]"})
+    EXPECT_EQ(get("http://" + std::string(host) + ":" + port + "/echo"), "{\"ok\":true}") << host;
+  // Nothing answers there: the request fails on its own instead of reaching the proxy.
+  for (auto host : {"127.0.0.2", "[::1]", "runner.invalid"})
+    EXPECT_TRUE(get("http://" + std::string(host) + ":" + port + "/echo").starts_with("failed")) << host;
+  EXPECT_EQ(proxied, 0);
+  app.public_ip_service = "http://address.invalid/ip";
+  EXPECT_EQ(public_ip(app), "198.51.100.9");
+  EXPECT_EQ(proxied, 1);
 }
 #endif
+
+// A runner's key is for that runner alone: it does not follow a redirect to another host or port.
+TEST_F(Relay, TheBearerKeyStaysWithItsOriginOnRedirects) {
+  struct Case {
+    std::string path;
+    std::optional<std::string> authorization;
+  } cases[] = {{"/to-echo", "Bearer key"}, {"/to-other-port", std::nullopt}, {"/to-localhost", std::nullopt}};
+  for (const auto& c : cases) {
+    {
+      std::lock_guard guard(lock);
+      seen = {};
+    }
+    auto body = request("GET", c.path, "key");
+    ASSERT_TRUE(body) << c.path << ": " << body.error();
+    EXPECT_EQ(*body, "{\"ok\":true}") << c.path;
+    std::lock_guard guard(lock);
+    EXPECT_EQ(seen.method, "GET") << c.path;
+    EXPECT_EQ(seen.authorization, c.authorization) << c.path;
+  }
+}
 
 TEST_F(Relay, PublicAddressIsTheTrimmedBodyOrEmpty) {
   app.public_ip_service = local.url("/ip");

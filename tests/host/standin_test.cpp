@@ -1,11 +1,11 @@
 // The commands with the devnet stand-ins of talvod, talvoctl, talvominer and talvo-stratum.
 #include <gtest/gtest.h>
 
-#include "miner_commands.h"
-#include "mining_status.h"
-#include "node_commands.h"
-#include "node_status.h"
-#include "probes.h"
+#include "commands/miner_commands.h"
+#include "commands/mining_status.h"
+#include "commands/node_commands.h"
+#include "commands/node_status.h"
+#include "commands/probes.h"
 #include "test_support.h"
 
 namespace talvo {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "mining_status.h"
-#include "node_status.h"
+#include "commands/mining_status.h"
+#include "commands/node_status.h"
 
 namespace talvo {
 namespace {
@@ -73,18 +73,25 @@ TEST(BridgeTable, ReadsTheNewestTotalsRowAndItsWorkerRows) {
   for (const auto& c : cases) EXPECT_EQ(parse_bridge_table(c.tail), c.figures) << c.name;
 }
 
-TEST(PoolSpeedWords, FirstThreeWordsFromSpeedOnTheNewestLine) {
+TEST(PoolSpeed, NewestNumberWithAUnitAfterSpeed) {
   struct Case {
     std::string_view tail;
-    std::string_view hashrate;
+    std::string_view rate;
   } cases[] = {
-      {"GPU0: Speed: 2.15 GH/s accepted 4\n", "Speed: 2.15 GH/s"},
-      {"total SPEED 910.4\n", "SPEED 910.4"},
-      {"speed\n", "speed"},
-      {"speed 1 H/s\nnoise\nSpeed 2 H/s x\n", "Speed 2 H/s"},
-      {"no figures\n", "0 H/s"},
+      {"[12:00:01] POOL GPU0: Total Speed: 1.24 GH/s, accepted 3\n", "1.24 GH/s"},
+      {"GPU0: Speed: 2.15 GH/s accepted 4\n", "2.15 GH/s"},
+      {"Average speed (30s): 0.512 Mh/s\n", "0.512 MH/s"},
+      {"SPEED 910.4kh/s;\n", "910.4 kH/s"},
+      {"speed 7 h/s\n", "7 H/s"},
+      {"speed 1 GH/s\nnoise\nSpeed 2 TH/s x\n", "2 TH/s"},
+      {"speed 1 GH/s\ntotal speed 910.4\n", "1 GH/s"},  // no unit: not a reading, the older line counts
+      {"speed 3 shares, 4.5 GH/s\n", "4.5 GH/s"},
+      {"2 GH/s before the speed word\n", ""},
+      {"speed 5 GB/s\nspeed 5 XH/s\nspeed 1.GH/s\n", ""},
+      {"speed\n", ""},
+      {"no figures\n", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(parse_speed_words(c.tail).hashrate, c.hashrate) << c.tail;
+  for (const auto& c : cases) EXPECT_EQ(parse_pool_speed(c.tail), c.rate) << c.tail;
 }
 
 TEST(SoloHashRateSentence, RestOfTheNewestLineTrimmed) {

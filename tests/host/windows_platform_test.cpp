@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "miner_commands.h"
 #include "platform/paths.h"
 #include "platform/windows/windows_rules.h"
-#include "probes.h"
+#include "commands/probes.h"
 #include "procs.h"
 #include "test_support.h"
 #include "text.h"
@@ -111,17 +112,18 @@ TEST_F(Launching, TheWorkingDirectoryIsUsed) {
   EXPECT_FALSE(launch({helper("host_child_tool"), {"cwd"}, dir.path / "nowhere"}));
 }
 
-TEST_F(Launching, AMissingProgramGivesTheSystemTextWithCodeTwoAndAnEmptyLog) {
+TEST_F(Launching, AMissingProgramGivesTheSystemTextWithCodeTwoAndTheLogExplainsIt) {
   fs::create_directories(log().parent_path());
   fs::create_directories(dir.path / "bin");
   test::write_file(log(), "old output");
-  auto missing = launch({dir.path / "bin" / "talvominer.exe", {}, std::nullopt});
+  auto program = dir.path / "bin" / "talvominer.exe";
+  auto missing = launch({program, {"--user", "my rig"}, std::nullopt});
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), platform::system_error_text(ERROR_FILE_NOT_FOUND));
   EXPECT_TRUE(missing.error().ends_with(" (os error 2)")) << missing.error();
   EXPECT_GT(missing.error().size(), std::string(" (os error 2)").size());
-  EXPECT_TRUE(fs::exists(log()));
-  EXPECT_EQ(log_text(), "");
+  EXPECT_EQ(log_text(), "could not start: " + missing.error() + "\ncommand: \"" + platform::path_to_utf8(program) +
+                            "\" --user \"my rig\"\n");
   EXPECT_FALSE(is_filled(slot));
   // Without the tool directory the system reports the path, not the file, as missing.
   auto no_tools = launch({dir.path / "no-bin" / "talvominer.exe", {}, std::nullopt});
@@ -129,6 +131,21 @@ TEST_F(Launching, AMissingProgramGivesTheSystemTextWithCodeTwoAndAnEmptyLog) {
 
   app.data_dir.reset();
   EXPECT_EQ(launch(tool({"exit", "0"})).error(), "unknown path");
+}
+
+// cmd.exe would read the engine's command line again by rules no quoting protects against.
+TEST_F(Launching, ThePoolEngineIsAnAbsolutePathAndNoBatchFile) {
+  const std::string refused_batch = "the miner executable cannot be a .bat or .cmd file: choose the program itself";
+  for (std::string name : {"engine.bat", "engine.Cmd"}) {
+    test::write_file(dir.path / name, "@echo ran\r\n");
+    auto engine = (dir.path / name).string();
+    EXPECT_EQ(start_pool_miner(app, guard.procs, engine, {"a&b"}).error(), refused_batch) << name;
+    EXPECT_EQ(start_pool_miner(app, guard.procs, engine + ". ", {}).error(), refused_batch) << name;
+  }
+  for (std::string relative : {"host_child_tool.exe", "\\host_child_tool.exe", "C:host_child_tool.exe"})
+    EXPECT_EQ(start_pool_miner(app, guard.procs, relative, {}).error(), "the miner executable path must be absolute")
+        << relative;
+  EXPECT_FALSE(is_filled(slot));
 }
 
 TEST_F(Launching, AChildThatExitedIsNoticedOnce) {

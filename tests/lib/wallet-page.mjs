@@ -1,22 +1,11 @@
 // The page in headless Chromium with its explorer client pointed at a test ledger, and the wallet
 // steps the browser suites share.
-import assert from 'node:assert/strict';
 
 export const PASSWORD = 'correct horse 9';
 
-/** The page on a fresh tab, its explorer client on `ledgerUrl` with short retry pauses; page errors fail the test. */
-export async function openWallet(t, { browser, server, ledgerUrl, storage = {}, hash = '#wallet' }) {
-  const page = await browser.context.newPage();
-  t.after(() => page.close());
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  t.after(() => assert.deepEqual(errors, []));
-  await page.addInitScript((stored) => {
-    localStorage.clear();
-    for (const [key, value] of Object.entries(stored)) localStorage.setItem(key, value);
-  }, storage);
-  await page.goto(`${server.origin}/index.html${hash}`);
-  await page.waitForFunction(() => document.getElementById('app-ver').textContent !== '');
+/** The suite's page on a fresh tab, its explorer client on `ledgerUrl` with short retry pauses. */
+export async function openWallet(t, suite, { ledgerUrl, storage = {}, hash = '#wallet' }) {
+  const { page } = await suite.open(t, { hash, storage });
   await page.evaluate(async (url) => {
     const lib = await import('./wallet.js');
     lib.setExplorerBase(url);

@@ -14,6 +14,8 @@ export const BUILD_DIR = resolve(repo, process.env.TALVO_BUILD_DIR ?? 'build');
 export const HOST_BINARY = join(BUILD_DIR, 'app', 'talvo-desktop');
 export const DRIVER_BINARY = '/usr/bin/WebKitWebDriver';
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
+/** WebDriver's codes of the keys a keyboard-only user needs besides text. */
+export const KEYS = { Tab: '\uE004', Enter: '\uE007', Shift: '\uE008', Escape: '\uE00C', Space: '\uE00D' };
 
 /**
  * Why the desktop tests cannot run here, or false (the `skip` option of node:test). `binary` is the host
@@ -150,6 +152,24 @@ export async function newSession(driver, { binary = HOST_BINARY, args = ['--auto
     url: () => call('GET', `${base}/url`),
     navigate: (url) => call('POST', `${base}/url`, { url }),
     setScriptTimeout: (ms) => call('POST', `${base}/timeouts`, { script: ms }),
+    /**
+     * Presses keys as a keyboard user would: each item is text typed character by character, a key name
+     * of KEYS ("Tab", "Enter", ...) or a chord of names (["Shift", "Tab"]).
+     */
+    keys: (...items) => {
+      const actions = [];
+      for (const item of items) {
+        const names = Array.isArray(item) ? item : [item];
+        if (names.every((name) => name in KEYS)) {
+          const codes = names.map((name) => KEYS[name]);
+          for (const value of codes) actions.push({ type: 'keyDown', value });
+          for (const value of codes.reverse()) actions.push({ type: 'keyUp', value });
+        } else {
+          for (const value of item) actions.push({ type: 'keyDown', value }, { type: 'keyUp', value });
+        }
+      }
+      return call('POST', `${base}/actions`, { actions: [{ type: 'key', id: 'keyboard', actions }] });
+    },
     click: async (css) => {
       const element = await call('POST', `${base}/element`, { using: 'css selector', value: css });
       await call('POST', `${base}/element/${element[ELEMENT]}/click`, {});

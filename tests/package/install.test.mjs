@@ -1,13 +1,14 @@
 // The Debian package: built once (make package), unpacked into a temporary root, its metadata checked,
 // and the installed app started with a clean home.
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
+import { once } from 'node:events';
 import { existsSync, mkdtempSync, readFileSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { after, before, describe, test } from 'node:test';
-import { missingPrerequisite, newSession, startDriver, waitFor } from '../lib/webdriver.mjs';
+import { childProcesses, isAlive, missingPrerequisite, newSession, startDriver, waitFor } from '../lib/webdriver.mjs';
 
 const repo = fileURLToPath(new URL('../..', import.meta.url));
 const APP_ID = 'org.talvo.desktop';
@@ -50,29 +51,40 @@ describe('installable package', { skip }, () => {
     execFileSync('appstreamcli', ['validate', '--no-net', '--pedantic', join(root, `usr/share/metainfo/${APP_ID}.metainfo.xml`)]);
   });
 
-  test('the installed app starts with a clean home: the page in desktop mode, a private data directory', async () => {
+  // A release takes no --automation switch (nothing may drive the page that holds the wallet), so the
+  // app is watched from outside: it stays up and makes its private data directory.
+  test('the installed app starts with a clean home: it stays up with a private data directory', async () => {
+    const home = mkdtempSync(join(tmpdir(), 'talvo-home-'));
+    const app = spawn(join(root, APP_DIR, 'talvo-desktop'), [], {
+      env: { ...process.env, HOME: home, XDG_DATA_HOME: '', XDG_CONFIG_HOME: '', XDG_CACHE_HOME: '', NO_AT_BRIDGE: '1' },
+      stdio: 'ignore',
+    });
+    try {
+      const data = join(home, '.local', 'share', APP_ID);
+      await waitFor(() => existsSync(join(data, 'webview')), 20000, 'the data directory');
+      assert.equal(statSync(data).mode & 0o777, 0o700);
+      await new Promise((done) => setTimeout(done, 2000));
+      assert.equal(app.exitCode, null, 'still running');
+    } finally {
+      if (app.exitCode === null) {
+        app.kill();
+        await once(app, 'exit');
+      }
+      rmSync(home, { recursive: true, force: true });
+    }
+  });
+
+  test('the release build refuses WebDriver sessions even when asked for automation', async () => {
     const home = mkdtempSync(join(tmpdir(), 'talvo-home-'));
     const driver = await startDriver({ HOME: home, XDG_DATA_HOME: '', XDG_CONFIG_HOME: '', XDG_CACHE_HOME: '' });
-    let session;
+    const binary = join(root, APP_DIR, 'talvo-desktop');
     try {
-      session = await newSession(driver, { binary: join(root, APP_DIR, 'talvo-desktop') });
-      const page = await waitFor(
-        () => session.execute(
-          `return document.readyState === 'complete' && [location.href, typeof window.__HOST__?.core?.invoke,
-             document.querySelectorAll('.desktop-only').length, document.querySelectorAll('.desktop-only.dimmed').length]`,
-        ),
-        20000, 'the page',
-      );
-      assert.equal(page[0], 'talvo-app://app/index.html');
-      assert.equal(page[1], 'function');
-      assert.ok(page[2] > 0);
-      assert.equal(page[3], 0, 'nothing is dimmed in desktop mode');
-      assert.equal(typeof (await session.invoke('disk_free_gb', {})).value, 'number');
-      const data = join(home, '.local', 'share', APP_ID);
-      assert.ok(existsSync(data));
-      assert.equal(statSync(data).mode & 0o777, 0o700);
+      await assert.rejects(newSession(driver, { binary, timeout: 15000 }));
     } finally {
-      await session?.end();
+      // The driver leaves behind the app it started and waited for in vain.
+      const apps = childProcesses(driver.pid).filter((p) => p.args[0] === binary);
+      for (const app of apps) process.kill(app.pid);
+      await waitFor(() => apps.every((app) => !isAlive(app.pid)), 10000, 'the app to end');
       await driver.stop();
       rmSync(home, { recursive: true, force: true });
     }

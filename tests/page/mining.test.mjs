@@ -29,11 +29,28 @@ test('custom arguments: placeholders filled everywhere, split at white space, no
   for (const [text, args] of cases) assert.deepEqual(poolArgs('custom', cfg, text), args, JSON.stringify(text));
 });
 
-test('custom arguments take values with replacement patterns and spaces literally', () => {
-  const odd = { ...cfg, pass: "$& $' $$", worker: 'a b' };
-  assert.deepEqual(poolArgs('custom', odd, '-p {pass} -u {user}'), ['-p', '$&', "$'", '$$', '-u', 'talvo:qqabc.a', 'b']);
-  // {url} is filled before {user}: a url that spells a later placeholder gets it filled too
-  assert.deepEqual(poolArgs('custom', { ...cfg, url: 'x{user}' }, '{url}'), [`x${user}`]);
+test('hostile field values stay one argument each, taken literally, with every engine', () => {
+  const template = '--pool {url} --user {user} --pass {pass}';
+  const hostile = [
+    ['url', 'stratum+tcp://p:1 --api-bind 0.0.0.0:4028'],
+    ['url', 'stratum+tcp://p:1/{pass}{user}'], // placeholders typed into a field are text
+    ['worker', 'rig {url}\t--x'],
+    ['wallet', 'talvo:qq\n--config /tmp/evil'],
+    ['pass', 'x --api-bind 0.0.0.0:4028'],
+    ['pass', "$& $' $$ $1"], // replacement patterns
+    ['pass', '{url}'],
+  ];
+  for (const [field, value] of hostile) {
+    const odd = { ...cfg, [field]: value };
+    const u = `${odd.wallet}.${odd.worker}`;
+    const cases = [
+      ['lolminer', ['--algo', 'TALVO', '--pool', odd.url, '--user', u, '--pass', odd.pass]],
+      ['bzminer', ['-a', 'talvo', '-p', odd.url, '-w', u]],
+      ['srbminer', ['--algorithm', 'talvo', '--pool', odd.url, '--wallet', u, '--password', odd.pass]],
+      ['custom', ['--pool', odd.url, '--user', u, '--pass', odd.pass]],
+    ];
+    for (const [engine, args] of cases) assert.deepEqual(poolArgs(engine, odd, template), args, `${engine} ${field}=${JSON.stringify(value)}`);
+  }
 });
 
 test('parseHashRate reads the miners\' rate texts in H/s', () => {

@@ -24,6 +24,7 @@ test('closed tasks: the first label in the task order found in the lower-cased r
   const cases = [
     [['yes', 'no'], 'No.', 'no'],
     [['yes', 'no'], 'No, not yes', 'yes'],
+    [['yes', 'no'], 'Yes, surely not no', 'yes'], // not the label said last either
     [['no', 'yes'], "I don't know", 'no'],
     [['Positive', 'Negative'], 'NEGATIVE', 'Negative'],
     [['cat', 'dog'], '', 'cat'],

@@ -73,6 +73,8 @@ test('balances refuse fractions, exponents, over-long digit strings and over-lar
     '{"balance":5.0}',
     '{"balance":1e3}',
     `{"balance":"${'1'.repeat(21)}"}`,
+    '{"balance":"18446744073709551616"}', // 2^64: the network keeps amounts in 64 bits
+    '{"balance":99999999999999999999}',
     `{"balance":${'1'.repeat(21)}}`,
     `{"balance":${'7'.repeat(300000)}}`, // BigInt's cost grows with the square of the length
     `{"balance":5,"pad":"${'x'.repeat(w.MAX_ANSWER_BYTES)}"}`,
@@ -159,6 +161,15 @@ test('submit: one POST of the exact-integer body; status and answer passed back'
   assert.equal(log.length, 3);
 });
 
+test('submit: cut off after its time limit, and its answer capped like every other', { timeout: 10000 }, async () => {
+  const body = { transaction: {}, allowOrphan: false };
+  answers['/transactions'] = ['hang'];
+  await assert.rejects(w.submitTx(body, 50), { message: w.SUBMIT_TIMED_OUT });
+  answers['/transactions'] = [[200, `{"transactionId":"abc","pad":"${'x'.repeat(w.MAX_ANSWER_BYTES)}"}`]];
+  await assert.rejects(w.submitTx(body), { message: 'Explorer answer too large' });
+  assert.equal(log.length, 2);
+});
+
 test('exact JSON reading: unsafe integer literals and whole-valued fractions outside strings become their text', () => {
   const cases = [
     ['{"a":9007199254740991,"b":9007199254740992}', { a: 9007199254740991, b: '9007199254740992' }],
@@ -169,4 +180,6 @@ test('exact JSON reading: unsafe integer literals and whole-valued fractions out
   assert.throws(() => w.parseExactJson('{"a":12345678901234567890'), SyntaxError);
   assert.throws(() => w.exactInt('-5'));
   assert.throws(() => w.exactInt(2 ** 60));
+  assert.equal(w.exactInt('18446744073709551615'), w.U64_MAX);
+  for (const over of ['18446744073709551616', w.U64_MAX + 1n]) assert.throws(() => w.exactInt(over), /64-bit/);
 });

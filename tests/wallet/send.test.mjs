@@ -10,6 +10,7 @@ const [L] = w.deriveRangeLegacy(PHRASE, 0, 0, 1);
 const [CHANGE] = w.deriveRange(PHRASE, 1, 0, 1);
 const KEYS = new Map([A, B, L, CHANGE].map((e) => [e.addr, e.priv]));
 const TO = w.encodeAddress('talvo', new Uint8Array(32).fill(9), 0);
+const OUTSIDER = w.encodeAddress('talvo', new Uint8Array(32).fill(8), 0);
 const DAA = 10000n;
 const FEE = w.FEE_DRIB;
 
@@ -46,6 +47,45 @@ test('maturity: a coin exactly 200 below the score is not spent, 201 below is', 
   assert.throws(() => build(new Map([[A.addr, [coin(A.addr, 10n ** 9n, 200n)]]]), 1000n), { message: 'Insufficient mature balance.' });
   const { body } = build(new Map([[A.addr, [coin(A.addr, 10n ** 9n, 201n)]]]), 1000n);
   assert.equal(body.transaction.inputs.length, 1);
+});
+
+test('coins split by the rule the selection uses: spendable minus the fee is exactly what can be sent', () => {
+  const coins = new Map([
+    [A.addr, [coin(A.addr, 40000n, 201n), coin(A.addr, 7000n, 200n)]],
+    [L.addr, [coin(L.addr, 5000n, 0n), coin(L.addr, 30000n, 5000n)]],
+  ]);
+  const split = w.splitCoins(coins, DAA);
+  assert.deepEqual([split.spendableDrib, split.maturingDrib], [70000n, 12000n]);
+  assert.deepEqual(split.maturing.map((c) => [c.owner, c.amount]), [[A.addr, 7000n], [L.addr, 5000n]]);
+  const max = split.spendableDrib - FEE;
+  assert.equal(build(coins, max).body.transaction.inputs.length, 2);
+  assert.throws(() => build(coins, max + 1n), { message: 'Insufficient mature balance.' });
+});
+
+test('only the keys of the coins a send spends go into its signing request', () => {
+  const coins = new Map([
+    [A.addr, [coin(A.addr, 5000n)]],
+    [L.addr, [coin(L.addr, 10n ** 9n)]],
+    [B.addr, [coin(B.addr, 10n ** 9n, 10n)]], // not mature: never spent
+  ]);
+  const request = w.sendRequest(KEYS, CHANGE.addr, TO, 10n ** 6n, FEE, coins, DAA);
+  assert.deepEqual([...request.keys.keys()], [L.addr]);
+  assert.deepEqual(request.picked.map((c) => c.owner), [L.addr]);
+  assert.deepEqual(request.outputs[1].script, w.p2pk(w.xonly(CHANGE.priv)));
+  assert.throws(() => w.sendRequest(KEYS, OUTSIDER, TO, 10n ** 6n, FEE, coins, DAA), { message: `No key for ${OUTSIDER}` });
+});
+
+test('nothing above 2^64 - 1 drib is written', () => {
+  const U64_MAX = 2n ** 64n - 1n;
+  assert.equal(w.U64_MAX, U64_MAX);
+  const full = new Map([[A.addr, [coin(A.addr, U64_MAX), coin(A.addr, U64_MAX)]]]);
+  // 99999999999999999999 was once written as 7766279631452241919.
+  assert.throws(() => build(full, 99999999999999999999n), /Amount too large/);
+  assert.throws(() => build(full, U64_MAX - FEE + 1n), /Amount too large/);
+  const script = w.p2pk(new Uint8Array(32));
+  assert.throws(() => w.sighashShared({ inputs: [], outputs: [{ amount: U64_MAX + 1n, script }] }), /does not fit in 64 bits/);
+  const { body } = build(new Map([[A.addr, [coin(A.addr, U64_MAX)]]]), U64_MAX - FEE);
+  assert.equal(body.transaction.outputs[0].amount, U64_MAX - FEE);
 });
 
 test('change above 1000 drib gets an output to the change address, 1000 or less is left as fee', () => {
@@ -118,4 +158,38 @@ test('bjson: exact integers, standard JSON for the rest', () => {
     ['\u2028', JSON.stringify('\u2028')],
   ];
   for (const [value, text] of cases) assert.equal(w.bjson(value), text);
+});
+
+test('the signing worker gets only the spent coins\' keys, is ended after its answer, and after its time limit', async (t) => {
+  // A stand-in for the page's Worker: it records what it was sent and answers as told.
+  const workers = [];
+  globalThis.Worker = class {
+    constructor(url) {
+      this.url = String(url);
+      this.ended = false;
+      workers.push(this);
+    }
+    postMessage(request) {
+      this.request = request;
+      if (this.answer) queueMicrotask(() => this.onmessage({ data: this.answer(request) }));
+    }
+    terminate() { this.ended = true; }
+  };
+  t.after(() => {
+    delete globalThis.Worker;
+    w.setSigningTimeLimit(w.SIGNING_TIME_LIMIT_MS);
+  });
+  const coins = new Map([[A.addr, [coin(A.addr, 10n ** 8n)]], [B.addr, [coin(B.addr, 5000n)]]]);
+  const offThread = () => w.buildSendTxOffThread(KEYS, CHANGE.addr, TO, 10n ** 7n, FEE, coins, DAA);
+
+  w.prepareSigningWorker();
+  workers[0].answer = (request) => ({ result: { signedWith: [...request.keys.keys()] } });
+  assert.deepEqual(await offThread(), { signedWith: [A.addr] });
+  assert.ok(workers[0].url.endsWith('/wallet.js') && workers[0].ended);
+  assert.equal(workers.length, 1, 'the prepared worker signed');
+
+  w.setSigningTimeLimit(50);
+  await assert.rejects(offThread(), { message: 'Signing did not finish in time. Nothing was sent; try again.' });
+  assert.equal(workers.length, 2);
+  assert.ok(workers[1].ended);
 });

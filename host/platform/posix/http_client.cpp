@@ -2,10 +2,8 @@
 
 #include <curl/curl.h>
 
-#include <cstdlib>
 #include <memory>
 #include <mutex>
-#include <string_view>
 
 namespace talvo::platform {
 
@@ -32,17 +30,6 @@ size_t collect(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
-// Requests to this machine (a model runner, with its bearer key and the prompt) never go through a proxy;
-// the rest keep the user's proxy settings, exceptions included.
-std::string no_proxy_list() {
-  std::string list = "localhost,127.0.0.0/8,::1";
-  const char* user = std::getenv("no_proxy");  // curl's own order
-  if (!user || !*user) user = std::getenv("NO_PROXY");
-  if (!user || !*user) return list;
-  if (std::string_view(user) == "*") return user;  // curl honours "*" only as the whole list
-  return list + "," + user;
-}
-
 }  // namespace
 
 Result<HttpResponse> http_request(const HttpRequest& request) {
@@ -65,8 +52,8 @@ Result<HttpResponse> http_request(const HttpRequest& request) {
   curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
-  const std::string no_proxy = no_proxy_list();
-  curl_easy_setopt(c, CURLOPT_NOPROXY, no_proxy.c_str());
+  // An empty proxy overrides the environment's; otherwise curl reads the user's settings from it.
+  if (!request.through_proxy) curl_easy_setopt(c, CURLOPT_PROXY, "");
   curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(request.limit.count()));
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);  // safe off the main thread
   curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());

@@ -1,9 +1,13 @@
 #include "platform/network.h"
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include "ipv4.h"
 
@@ -45,6 +49,23 @@ std::optional<std::string> local_address_toward(const std::string& target) {
   char text[INET_ADDRSTRLEN];
   if (!inet_ntop(AF_INET, &local.sin_addr, text, sizeof text)) return std::nullopt;
   return std::string(text);
+}
+
+std::vector<std::string> lan_addresses() {
+  std::vector<std::string> found;
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return found;
+  for (ifaddrs* entry = list; entry; entry = entry->ifa_next) {
+    if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET) continue;
+    if (!(entry->ifa_flags & IFF_UP) || (entry->ifa_flags & IFF_LOOPBACK)) continue;
+    auto address = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr;
+    if ((ntohl(address.s_addr) >> 24) == 127) continue;
+    char text[INET_ADDRSTRLEN];
+    if (!inet_ntop(AF_INET, &address, text, sizeof text)) continue;
+    if (std::find(found.begin(), found.end(), text) == found.end()) found.emplace_back(text);
+  }
+  freeifaddrs(list);
+  return found;
 }
 
 }  // namespace talvo::platform

@@ -143,6 +143,19 @@ bool reaped_before(pid_t pid, Clock::time_point deadline) {
 
 }  // namespace
 
+std::string quoted_command_line(const Command& command) {
+  std::string line;
+  auto append_word = [&line](std::string_view word) {
+    if (!line.empty()) line += ' ';
+    line += '\'';
+    for (char c : word) line += c == '\'' ? std::string_view("'\\''") : std::string_view(&c, 1);
+    line += '\'';
+  };
+  append_word(command.program.string());
+  for (const auto& arg : command.args) append_word(arg);
+  return line;
+}
+
 Result<Child> spawn_logged_to(const Command& command, const std::filesystem::path& log) {
   // Logs may show addresses and local paths: the owner's alone.
   Fd out(open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstdint>
+
 #include "platform/paths.h"
 
 namespace talvo::platform {
@@ -23,6 +25,42 @@ Result<std::filesystem::path> write_file(const std::filesystem::path& file, std:
   }
   CloseHandle(out);
   return file;
+}
+
+Result<FileTail> read_file_tail(const std::filesystem::path& file, std::size_t budget) {
+  using R = Result<FileTail>;
+  auto failure = [] { return R::failure(system_error_text(static_cast<int>(GetLastError()))); };
+  // The link itself, not its target, is opened; the child keeps writing meanwhile.
+  HANDLE in = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (in == INVALID_HANDLE_VALUE) return failure();
+  struct Closer {
+    HANDLE h;
+    ~Closer() { CloseHandle(h); }
+  } closer{in};
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileType(in) != FILE_TYPE_DISK || !GetFileInformationByHandle(in, &info))
+    return R::failure(system_error_text(ERROR_INVALID_PARAMETER));
+  if (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))
+    return R::failure(system_error_text(ERROR_INVALID_PARAMETER));
+
+  auto size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  FileTail tail;
+  LARGE_INTEGER at{};
+  at.QuadPart = static_cast<LONGLONG>(size > budget ? size - budget : 0);
+  tail.cut = at.QuadPart > 0;
+  if (!SetFilePointerEx(in, at, nullptr, FILE_BEGIN)) return failure();
+  tail.bytes.resize(budget);
+  std::size_t got = 0;
+  while (got < budget) {
+    DWORD chunk = budget - got > 1u << 20 ? 1u << 20 : static_cast<DWORD>(budget - got);
+    DWORD read = 0;
+    if (!ReadFile(in, tail.bytes.data() + got, chunk, &read, nullptr)) return failure();
+    if (read == 0) break;
+    got += read;
+  }
+  tail.bytes.resize(got);
+  return tail;
 }
 
 }  // namespace talvo::platform

@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <condition_variable>
+#include <cwctype>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -35,13 +36,16 @@ std::string failure_text(const std::string& url, DWORD code) {
 
 using R = Result<HttpResponse>;
 
+std::string lower_ascii(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
 // The scheme of an absolute URL in lower case ("" when there is none).
 std::string scheme_of(const std::string& url) {
   auto colon = url.find("://");
   if (colon == std::string::npos) return {};
-  std::string scheme = url.substr(0, colon);
-  for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return scheme;
+  return lower_ascii(url.substr(0, colon));
 }
 
 // `location` of a redirect read against the URL that answered it.
@@ -80,8 +84,8 @@ R send_once(const HttpRequest& request, Clock::time_point deadline, std::string&
   path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
   if (path.empty()) path = L"/";
 
-  // No proxy: the relay talks to model runners on this machine or its network.
-  Internet session(WinHttpOpen(L"", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+  DWORD access = request.through_proxy ? WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY : WINHTTP_ACCESS_TYPE_NO_PROXY;
+  Internet session(WinHttpOpen(L"", access, WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
   if (!session.h) return fail(GetLastError());
   Internet connection(WinHttpConnect(session.h, host.c_str(), parts.nPort, 0));
   if (!connection.h) return fail(GetLastError());
@@ -146,8 +150,25 @@ R send_once(const HttpRequest& request, Clock::time_point deadline, std::string&
   return response;
 }
 
+// "scheme://host:port" of a URL, the host in lower case and the port filled in; "" when it does not parse.
+std::wstring origin_of(const std::string& url) {
+  auto wide_url = wide_from_utf8(url);
+  if (!wide_url) return {};
+  URL_COMPONENTS parts{};
+  parts.dwStructSize = sizeof parts;
+  parts.dwSchemeLength = parts.dwHostNameLength = static_cast<DWORD>(-1);
+  if (!WinHttpCrackUrl(wide_url->c_str(), 0, 0, &parts)) return {};
+  std::wstring origin(parts.lpszScheme, parts.dwSchemeLength);
+  origin += L"://";
+  origin.append(parts.lpszHostName, parts.dwHostNameLength);
+  origin += L":" + std::to_wstring(parts.nPort);
+  for (wchar_t& c : origin) c = static_cast<wchar_t>(towlower(c));
+  return origin;
+}
+
 // Follows up to ten redirects, to http and https only; like curl, a 301, 302 or 303 turns a POST
-// into a GET.
+// into a GET, and a move to another scheme, host or port drops the Authorization header (a runner's
+// key is for that runner alone).
 R perform(HttpRequest request, Clock::time_point deadline) {
   for (int hop = 0;; ++hop) {
     auto scheme = scheme_of(request.url);
@@ -162,7 +183,11 @@ R perform(HttpRequest request, Clock::time_point deadline) {
       request.body.clear();
       std::erase_if(request.headers, [](const std::string& h) { return h.starts_with("Content-Type:"); });
     }
-    request.url = resolve_location(request.url, location);
+    std::string target = resolve_location(request.url, location);
+    auto origin = origin_of(request.url);
+    if (origin.empty() || origin != origin_of(target))
+      std::erase_if(request.headers, [](const std::string& h) { return lower_ascii(h).starts_with("authorization:"); });
+    request.url = std::move(target);
   }
 }
 

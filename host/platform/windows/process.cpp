@@ -97,6 +97,9 @@ Result<std::unique_ptr<Child::Handles>> launch(const Command& command, HANDLE ou
   using R = Result<std::unique_ptr<Child::Handles>>;
   const ChildrenJob& job = children_job();
   if (!job.job) return system_failure<std::unique_ptr<Child::Handles>>(job.error);
+  // Only the user's pool engine can be one: the tools are named by the host.
+  if (is_batch_file(path_to_utf8(command.program)))
+    return R::failure("the miner executable cannot be a .bat or .cmd file: choose the program itself");
 
   std::string line_text = windows_command_line(path_to_utf8(command.program), command.args);
   // A NUL would silently cut the command line short.
@@ -155,6 +158,10 @@ void end_process(HANDLE process) {
 }
 
 }  // namespace
+
+std::string quoted_command_line(const Command& command) {
+  return windows_command_line(path_to_utf8(command.program), command.args);
+}
 
 Result<Child> spawn_logged_to(const Command& command, const std::filesystem::path& log) {
   auto security = inheritable();

@@ -35,6 +35,16 @@ std::string windows_command_line(std::string_view program, const std::vector<std
   return line;
 }
 
+bool is_batch_file(std::string_view program_path) {
+  auto name_end = program_path.find_last_not_of(". ");
+  if (name_end == std::string_view::npos) return false;
+  auto name = program_path.substr(0, name_end + 1);
+  if (name.size() < 4) return false;
+  std::string extension;
+  for (char c : name.substr(name.size() - 4)) extension += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  return extension == ".bat" || extension == ".cmd";
+}
+
 std::string windows_drive_root(std::string_view path_text) {
   if (path_text.size() >= 3 && path_text[1] == ':') return std::string(1, path_text[0]) + ":\\";
   return "C:\\";

@@ -1,7 +1,7 @@
 // The bridge's call-message reader and argument checks, against commands that do no work.
 #include "app_context.h"
-#include "bridge.h"
-#include "call_message.h"
+#include "bridge/call_message.h"
+#include "bridge/command_table.h"
 #include "fuzz_target.h"
 #include "procs.h"
 

@@ -1,6 +1,6 @@
 // The node status reader over any log tail (read_tail hands on only valid UTF-8).
 #include "fuzz_target.h"
-#include "node_status.h"
+#include "commands/node_status.h"
 #include "text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

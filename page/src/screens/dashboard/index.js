@@ -32,7 +32,7 @@ export function bind() {
     setDot('d-nn-dot', card.dot);
   });
   onMiningStatus((st) => {
-    const active = st.miner === true || st.stratum === true;
+    const active = st.miner === true || st.pool === true || st.stratum === true;
     $('d-mining').textContent = active ? 'Active' : 'Off';
     setDot('d-mine-dot', active ? 'g' : 'r');
     $('d-mine-detail').textContent = active ? st.hashrate || 'running' : 'Solo or pool. kHeavyHash.';

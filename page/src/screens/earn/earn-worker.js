@@ -2,9 +2,12 @@
 // Everything it touches (requests, timers, the open account, the model, the screen) comes in as a
 // parameter, so it runs under node with a fake clock.
 import { fmtEarned, short } from '../../lib/format.js';
+import { fetchBounded } from '../../../wallet/wallet.js';
 
 export const TICK_MS = 1500;
 export const HEALTH_MS = 8000;
+/** Time limit of one coordinator request, answer included: a tick waiting on a silent coordinator ends. */
+export const COORD_TIMEOUT_MS = 10000;
 export const ERROR_ANSWER = '__error__';
 
 export const TEXTS = {
@@ -17,6 +20,20 @@ export const TEXTS = {
   contributing: (model) => `Contributing with ${model}.`,
   answering: (model) => `Answering a task with ${model}…`,
 };
+
+/** One coordinator request, its body parsed as JSON whatever the status: fails on a network failure,
+ *  a time-out, an oversized answer or a body that is not JSON. */
+async function coordJson(url, init) {
+  const res = await fetchBounded(url, init, COORD_TIMEOUT_MS, {
+    timedOut: 'coordinator timed out',
+    tooLarge: 'coordinator answer too large',
+  });
+  return JSON.parse(res.text);
+}
+
+export const coordGet = (url) => coordJson(url, {});
+export const coordPost = (url, obj) =>
+  coordJson(url, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(obj) });
 
 /**
  * deps: coord (base URL), getJson(url), postJson(url, obj) (parsed replies; fail on a network failure or

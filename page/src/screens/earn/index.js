@@ -4,7 +4,7 @@ import { hget, hpost } from '../../host/local-http.js';
 import { $ } from '../../lib/dom.js';
 import { EARN_KEY } from '../../lib/storage-keys.js';
 import { ACCT, requireWallet } from '../../state/account.js';
-import { createEarnWorker } from './earn-worker.js';
+import { coordGet, coordPost, createEarnWorker } from './earn-worker.js';
 import { answerTask, detectModel, runnerEntry } from './runners.js';
 
 const COORD = typeof PROFILE !== 'undefined' ? PROFILE.coordinatorApi : '';
@@ -26,21 +26,15 @@ export async function earnDetectModel() {
 
 export const earnRunModel = (task) => answerTask(task, { ...earnRunner(), model: earnModel }, hpost);
 
-/** Coordinator requests go straight from the page; the body is read whatever the status. */
-async function coordJson(url, init) {
-  const res = await fetch(url, init);
-  return JSON.parse(await res.text());
-}
-
 const text = (id, value) => {
   $(id).textContent = value;
 };
 
 const worker = createEarnWorker({
   coord: COORD,
-  getJson: (url) => coordJson(url),
-  postJson: (url, obj) =>
-    coordJson(url, { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(obj) }),
+  // Coordinator requests go straight from the page, in the window too.
+  getJson: coordGet,
+  postJson: coordPost,
   detectModel: earnDetectModel,
   model: () => earnModel,
   runModel: earnRunModel,

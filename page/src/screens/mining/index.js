@@ -25,8 +25,8 @@ let notices; // per role: the card notice that offers the role's log
 
 const errorText = (e) => (typeof e === 'string' ? e : e?.message ?? String(e));
 
-/** The argument list for a pool engine; any engine not named below takes the custom text, its
- *  placeholders filled in and split at white space (no quoting). */
+/** The argument list for a pool engine; any engine not named below takes the custom text, split at
+ *  white space (no quoting) and then its placeholders filled in, so each field stays one argument. */
 export function poolArgs(engine, { url, wallet, worker, pass }, custom = '') {
   const user = `${wallet}.${worker}`;
   switch (engine) {
@@ -36,19 +36,23 @@ export function poolArgs(engine, { url, wallet, worker, pass }, custom = '') {
       return ['-a', 'talvo', '-p', url, '-w', user];
     case 'srbminer':
       return ['--algorithm', 'talvo', '--pool', url, '--wallet', user, '--password', pass];
-    default:
-      // Replacer functions: a "$&" in a password is text, not a replacement pattern.
+    default: {
+      // One pass per piece: a value that spells a placeholder is text, never filled in again.
+      const fields = { '{url}': url, '{user}': user, '{pass}': pass };
       return custom
-        .trim()
-        .replaceAll('{url}', () => url)
-        .replaceAll('{user}', () => user)
-        .replaceAll('{pass}', () => pass)
         .split(/\s+/)
-        .filter(Boolean);
+        .filter(Boolean)
+        .map((piece) => piece.replace(/\{(?:url|user|pass)\}/g, (placeholder) => fields[placeholder]));
+    }
   }
 }
 
-/** The pool settings from the form, defaults applied; members in their stored order. */
+/** Stores the pool settings without the password: local storage is no place for a secret. */
+function storePoolCfg({ url, wallet, worker }) {
+  localStorage.setItem(POOL_KEY, JSON.stringify({ url, wallet, worker }));
+}
+
+/** The pool settings from the form, defaults applied; members in their stored order, the password last. */
 export function poolCfg() {
   const field = (id) => $(id).value.trim();
   return {
@@ -63,6 +67,7 @@ export function setMineMode(mode) {
   for (const m of ['solo', 'pool']) {
     $(`m-${m}`).hidden = m !== mode;
     $(`mode-${m}`).classList.toggle('on', m === mode);
+    $(`mode-${m}`).setAttribute('aria-pressed', String(m === mode));
   }
   if (mode === 'solo') chart?.draw(); // a hidden canvas has no size to draw at
 }
@@ -91,10 +96,10 @@ function showMining(st) {
   $('m-hashrate').textContent = st.hashrate || '0 H/s';
   $('m-workers').textContent = String(st.workers ?? 0);
   $('m-blocks').textContent = String(st.blocks ?? 0);
-  const active = st.miner === true || st.stratum === true;
+  const active = st.miner === true || st.pool === true || st.stratum === true;
   chart.add(active ? parseHashRate(st.hashrate) ?? NaN : 0);
 
-  const running = { miner: st.miner === true, pool: st.miner === true, stratum: st.stratum === true };
+  const running = { miner: st.miner === true, pool: st.pool === true, stratum: st.stratum === true };
   for (const role of [...expected]) {
     if (running[role]) continue;
     expected.delete(role);
@@ -185,7 +190,7 @@ function poolShow() {
   const cfg = poolCfg();
   if (!cfg.url) return toast('Enter the pool stratum URL.', 'err');
   if (!cfg.wallet.startsWith(ADDRESS_PREFIX)) return toast('Enter your TALVO payout address.', 'err');
-  localStorage.setItem(POOL_KEY, JSON.stringify(cfg));
+  storePoolCfg(cfg);
   const title = document.createElement('div');
   title.className = 'k';
   title.textContent = 'Paste these into your ASIC (or GPU miner)';
@@ -207,7 +212,7 @@ async function poolStart() {
   const engine = $('p-engine').value;
   const path = $('p-enginepath').value.trim();
   if (!path) return toast('Enter the path to your miner executable.', 'err');
-  localStorage.setItem(POOL_KEY, JSON.stringify(cfg));
+  storePoolCfg(cfg);
   try {
     await startPoolMiner(path, poolArgs(engine, cfg, $('p-customargs').value));
   } catch (e) {
@@ -262,13 +267,18 @@ export function show() {
   pollMining();
 }
 
-/** Puts the stored pool address and worker back; wallet and password start empty on purpose. */
+/** Puts the stored pool address and worker back; wallet and password start empty on purpose. A record
+ *  of an earlier version that still holds a password is stored again without it. */
 export function restorePoolCfg() {
   let cfg;
   try {
     cfg = JSON.parse(localStorage.getItem(POOL_KEY));
   } catch {
     return; // a damaged record is ignored
+  }
+  if (cfg !== null && typeof cfg === 'object' && Object.hasOwn(cfg, 'pass')) {
+    delete cfg.pass;
+    localStorage.setItem(POOL_KEY, JSON.stringify(cfg));
   }
   if (typeof cfg?.url === 'string') $('p-url').value = cfg.url;
   if (typeof cfg?.worker === 'string') $('p-worker').value = cfg.worker;

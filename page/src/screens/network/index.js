@@ -35,6 +35,7 @@ export function nnSetMode(mode) {
   nnMode = mode;
   for (const m of ['pruned', 'archival']) {
     $(`nn-seg-${m}`).classList.toggle('on', m === mode);
+    $(`nn-seg-${m}`).setAttribute('aria-pressed', String(m === mode));
     $(`nn-desc-${m}`).hidden = m !== mode;
   }
   if (mode === 'archival') nnCheckDisk();

@@ -4,22 +4,23 @@ import { ACCT } from '../../state/account.js';
 import { $ } from '../../lib/dom.js';
 import { dribToTvo } from '../../lib/format.js';
 import { onBalance } from '../../state/scan.js';
-import { FEE_DRIB } from '../../../wallet/wallet.js';
-import { fetchCoins, splitByMaturity } from './coins.js';
+import { FEE_DRIB, splitCoins } from '../../../wallet/wallet.js';
+import { fetchCoins } from './coins.js';
 
 let latestSplit = 0;
 let shownFor = null; // the account whose coins the two lines describe
 
-// The coins behind the total: a coin is spendable only once it has matured (change from a send
-// has not), so "available" counts only those, and the rest is named beside it.
+// The coins behind the total, split by the coin selection's own rule: change from a send is not
+// spendable until it matures, so "available" counts only what a send can use, and the rest is
+// named beside it.
 async function showSpendable(acct) {
   const load = ++latestSplit;
-  let split = { spendable: 0n, maturing: 0n };
-  if (acct.total > 0n) split = await fetchCoins(acct).then(({ daa, coins }) => splitByMaturity(coins, daa), () => null);
+  let split = { spendableDrib: 0n, maturingDrib: 0n };
+  if (acct.total > 0n) split = await fetchCoins(acct).then(({ daa, coins }) => splitCoins(coins, daa), () => null);
   if (load !== latestSplit || ACCT !== acct) return;
   shownFor = acct;
-  $('w-avail').textContent = split && split.spendable > FEE_DRIB ? `available: ${dribToTvo(split.spendable - FEE_DRIB)} TVO` : '';
-  $('w-maturing').textContent = split?.maturing > 0n ? `maturing: ${dribToTvo(split.maturing)} TVO` : '';
+  $('w-avail').textContent = split && split.spendableDrib > FEE_DRIB ? `available: ${dribToTvo(split.spendableDrib - FEE_DRIB)} TVO` : '';
+  $('w-maturing').textContent = split?.maturingDrib > 0n ? `maturing: ${dribToTvo(split.maturingDrib)} TVO` : '';
 }
 
 function showBalance(acct) {

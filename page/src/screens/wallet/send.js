@@ -1,12 +1,13 @@
 // The send card: Send (with a review of what will be paid before anything is signed) and Send max.
-// The transaction is built and signed on a worker, so a send of hundreds of inputs never freezes
-// the page.
+// The transaction is signed on a worker, so a send of hundreds of inputs never freezes the page.
 import { ACCT } from '../../state/account.js';
 import { $, toast } from '../../lib/dom.js';
 import { dribToTvo, plainTvo, readAmount, short } from '../../lib/format.js';
 import { ask } from '../../lib/modal.js';
-import { FEE_DRIB, buildSendTxOffThread, decodeAddress, selectCoins, submitTx } from '../../../wallet/wallet.js';
-import { fetchCoins, splitByMaturity } from './coins.js';
+import {
+  FEE_DRIB, decodeAddress, prepareSigningWorker, sendRequest, signOffThread, splitCoins, submitTx,
+} from '../../../wallet/wallet.js';
+import { fetchCoins } from './coins.js';
 import { refreshHistory } from './history.js';
 import { refreshBalance } from '../../state/scan.js';
 
@@ -22,14 +23,14 @@ const isAddress = (text) => {
   }
 };
 
-/** The review question: everything the send will pay, to whom, from how many coins. */
-const reviewText = (to, amount, coinCount) =>
+/** The review question: everything a send request pays, to whom, from how many coins. */
+const reviewText = (to, { outputs, fee, picked }) =>
   [
     `To: ${to}`,
-    `Amount: ${dribToTvo(amount)} TVO`,
-    `Fee: ${dribToTvo(FEE_DRIB)} TVO`,
-    `Total: ${dribToTvo(amount + FEE_DRIB)} TVO`,
-    `Coins spent: ${coinCount}`,
+    `Amount: ${dribToTvo(outputs[0].amount)} TVO`,
+    `Fee: ${dribToTvo(fee)} TVO`,
+    `Total: ${dribToTvo(outputs[0].amount + fee)} TVO`,
+    `Coins spent: ${picked.length}`,
   ].join('\n');
 
 export async function sendTx() {
@@ -45,13 +46,16 @@ export async function sendTx() {
   // Disabled before anything is awaited, from the first press to the explorer's answer: one send at a time.
   const button = $('w-send-btn');
   button.disabled = true;
+  prepareSigningWorker(); // starts while the coins are fetched and the review is read; it holds no key yet
   try {
     const { daa, coins } = await fetchCoins(acct);
-    const { picked } = selectCoins(coins, amount.drib + FEE_DRIB, daa);
-    const confirmed = await ask({ title: 'Review your send', text: reviewText(to, amount.drib, picked.length), ok: 'Send', cancel: 'Cancel' });
+    // Every check of the send runs here, so a send that cannot be made fails before the review,
+    // and the request reviewed is the one signed.
+    const request = sendRequest(acct.keyByAddr, acct.primaryAddr, to, amount.drib, FEE_DRIB, coins, daa);
+    const confirmed = await ask({ title: 'Review your send', text: reviewText(to, request), ok: 'Send', cancel: 'Cancel' });
     if (!confirmed || ACCT !== acct) return;
     button.textContent = 'Sending…';
-    const { body } = await buildSendTxOffThread(acct.keyByAddr, acct.primaryAddr, to, amount.drib, FEE_DRIB, coins, daa);
+    const { body } = await signOffThread(request);
     const { status, data } = await submitTx(body);
     if (status >= 200 && status < 300 && data.transactionId) {
       toast(`Sent. Tx ${short(String(data.transactionId), 16)}`);
@@ -73,22 +77,22 @@ export async function sendTx() {
   }
 }
 
-/** Fills in everything that can be spent now but the fee, as exact plain decimal text. */
+/** Fills in everything spendable now but the fee, as exact plain decimal text. */
 export async function sendMax() {
   const acct = ACCT;
-  if (!acct) return toast('Not enough balance to send.', 'err');
+  if (!acct || acct.total <= FEE_DRIB) return toast('Not enough balance to send.', 'err');
   let split;
   try {
     const { daa, coins } = await fetchCoins(acct);
-    split = splitByMaturity(coins, daa);
+    split = splitCoins(coins, daa);
   } catch (err) {
     return toast(`Error: ${err?.message ?? err}`, 'err');
   }
   if (ACCT !== acct) return;
-  if (split.spendable > FEE_DRIB) {
-    $('w-amt').value = plainTvo(split.spendable - FEE_DRIB);
-  } else if (split.maturing > 0n) {
-    toast(`Not enough balance to send yet: ${dribToTvo(split.maturing)} TVO is still maturing. Try again shortly.`, 'err');
+  if (split.spendableDrib > FEE_DRIB) {
+    $('w-amt').value = plainTvo(split.spendableDrib - FEE_DRIB);
+  } else if (split.maturingDrib > 0n) {
+    toast(`Not enough balance to send yet: ${dribToTvo(split.maturingDrib)} TVO is still maturing. Try again shortly.`, 'err');
   } else {
     toast('Not enough balance to send.', 'err');
   }

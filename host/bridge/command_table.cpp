@@ -1,0 +1,80 @@
+#include "command_table.h"
+
+#include "app_context.h"
+#include "commands/log_tail.h"
+#include "commands/miner_commands.h"
+#include "commands/mining_status.h"
+#include "commands/node_commands.h"
+#include "commands/node_status.h"
+#include "commands/probes.h"
+#include "commands/relay.h"
+#include "procs.h"
+
+namespace talvo {
+
+namespace {
+
+using json = nlohmann::json;
+
+Reply text_or_error(const Result<std::string>& result) {
+  if (result) return Reply{true, *result, {}};
+  return Reply{false, {}, result.error()};
+}
+
+Reply answer(json value) { return Reply{true, std::move(value), {}}; }
+
+}  // namespace
+
+const CommandTable& command_table() {
+  static const CommandTable table{
+      {"start_node", [](Arguments& a, AppContext& app, Procs& procs) {
+         return text_or_error(start_node(app, procs, a.boolean("archival")));
+       }},
+      {"stop_node", [](Arguments&, AppContext&, Procs& procs) { return answer(stop_node(procs)); }},
+      {"node_status", [](Arguments&, AppContext& app, Procs& procs) { return answer(node_status(app, procs)); }},
+      {"start_network_node", [](Arguments& a, AppContext& app, Procs& procs) {
+         return text_or_error(start_network_node(app, procs, a.boolean("archival")));
+       }},
+      {"disk_free_gb", [](Arguments&, AppContext& app, Procs&) { return answer(disk_free_gb(app)); }},
+      {"node_peers", [](Arguments&, AppContext& app, Procs&) { return answer(node_peers(app)); }},
+      {"start_solo_miner", [](Arguments& a, AppContext& app, Procs& procs) {
+         return text_or_error(start_solo_miner(app, procs, a.text("address")));
+       }},
+      {"stop_miner", [](Arguments&, AppContext&, Procs& procs) { return answer(stop_miner(procs)); }},
+      {"start_stratum", [](Arguments&, AppContext& app, Procs& procs) { return text_or_error(start_stratum(app, procs)); }},
+      {"stop_stratum", [](Arguments&, AppContext&, Procs& procs) { return answer(stop_stratum(procs)); }},
+      {"mining_status", [](Arguments&, AppContext& app, Procs& procs) { return answer(mining_status(app, procs)); }},
+      {"start_pool_miner", [](Arguments& a, AppContext& app, Procs& procs) {
+         auto engine = a.text("engine");
+         auto args = a.texts("args");
+         return text_or_error(start_pool_miner(app, procs, engine, args));
+       }},
+      {"stop_pool_miner", [](Arguments&, AppContext&, Procs& procs) { return answer(stop_pool_miner(procs)); }},
+      {"local_http", {[](Arguments& a, AppContext& app, Procs&) {
+         auto method = a.text("method");
+         auto url = a.text("url");
+         auto body = a.text("body");
+         auto auth = a.optional_text("auth");
+         return text_or_error(local_http(app.limits, method, url, body, auth));
+       }, Lane::relay}},
+      {"lan_ip", [](Arguments&, AppContext& app, Procs&) { return answer(lan_ip(app)); }},
+      {"lan_addresses", [](Arguments&, AppContext&, Procs&) { return answer(lan_addresses()); }},
+      {"public_ip", [](Arguments&, AppContext& app, Procs&) { return answer(public_ip(app)); }},
+      {"log_tail", [](Arguments& a, AppContext& app, Procs&) { return text_or_error(log_for_viewing(app, a.text("role"))); }},
+  };
+  return table;
+}
+
+Reply dispatch(const CommandTable& table, const std::string& name, const nlohmann::json& args, AppContext& app,
+               Procs& procs) {
+  auto command = table.find(name);
+  if (command == table.end()) return Reply{false, {}, "Command " + name + " not found"};
+  Arguments arguments(name, args);
+  try {
+    return command->second.run(arguments, app, procs);
+  } catch (const ArgumentFailure& failure) {
+    return Reply{false, {}, failure.text};
+  }
+}
+
+}  // namespace talvo

@@ -1,0 +1,110 @@
+#pragma once
+// The command table: matches a call from the page to one of its commands (the sixteen of the node,
+// miners, probes and relay, log_tail for showing a child's log and lan_addresses for every address
+// rigs can reach), reads and checks its arguments and runs it. Transport-independent; the call broker
+// hands calls to it.
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "reply.h"
+
+namespace talvo {
+
+struct Procs;
+struct AppContext;
+
+// Thrown by Arguments; dispatch answers its text as the call's failure.
+struct ArgumentFailure {
+  std::string text;
+};
+
+// Reads a call's named arguments; the first bad one ends the call with its text.
+class Arguments {
+ public:
+  Arguments(const std::string& command, const nlohmann::json& args) : command_(command), args_(args) {}
+
+  bool boolean(const char* key) {
+    const nlohmann::json& v = required(key);
+    if (!v.is_boolean()) throw mismatch(key, v, "a boolean");
+    return v.get<bool>();
+  }
+
+  std::string text(const char* key) {
+    const nlohmann::json& v = required(key);
+    if (!v.is_string()) throw mismatch(key, v, "a string");
+    return v.get<std::string>();
+  }
+
+  std::vector<std::string> texts(const char* key) {
+    const nlohmann::json& v = required(key);
+    if (!v.is_array()) throw mismatch(key, v, "a sequence of strings");
+    std::vector<std::string> values;
+    for (const nlohmann::json& element : v) {
+      if (!element.is_string()) throw mismatch(key, element, "a string");
+      values.push_back(element.get<std::string>());
+    }
+    return values;
+  }
+
+  std::optional<std::string> optional_text(const char* key) {
+    const nlohmann::json* v = find(key);
+    if (!v || v->is_null()) return std::nullopt;
+    if (!v->is_string()) throw mismatch(key, *v, "a string or null");
+    return v->get<std::string>();
+  }
+
+ private:
+  const nlohmann::json* find(const char* key) const {
+    if (!args_.is_object()) return nullptr;
+    auto it = args_.find(key);
+    return it == args_.end() ? nullptr : &*it;
+  }
+
+  const nlohmann::json& required(const char* key) const {
+    const nlohmann::json* v = find(key);
+    if (!v) throw ArgumentFailure{"command " + command_ + " missing required key " + key};
+    return *v;
+  }
+
+  ArgumentFailure mismatch(const char* key, const nlohmann::json& found, const char* expected) const {
+    return ArgumentFailure{"invalid args `" + std::string(key) + "` for command `" + command_ +
+                           "`: invalid type: " + found.type_name() + ", expected " + expected};
+  }
+
+  const std::string& command_;
+  const nlohmann::json& args_;
+};
+
+using CommandHandler = std::function<Reply(Arguments&, AppContext&, Procs&)>;
+
+// Which worker runs a command. Relay calls wait on outside servers (a model runner may take minutes), so
+// they have a worker of their own: the process commands (starts, stops, status, probes) never queue
+// behind one. Calls of one lane run one at a time, in arrival order.
+enum class Lane { process, relay };
+
+struct Command {
+  template <class Run>
+    requires std::is_convertible_v<Run, CommandHandler>
+  Command(Run run, Lane lane = Lane::process) : run(std::move(run)), lane(lane) {}
+
+  CommandHandler run;
+  Lane lane;
+};
+
+using CommandTable = std::map<std::string, Command, std::less<>>;
+
+// The seventeen commands: the sixteen of the node, miners, probes and relay, and log_tail.
+const CommandTable& command_table();
+
+// Runs one call from `table`. Names outside it answer "Command {name} not found"; the first bad
+// argument answers its failure text.
+Reply dispatch(const CommandTable& table, const std::string& name, const nlohmann::json& args, AppContext& app,
+               Procs& procs);
+
+}  // namespace talvo

@@ -1,0 +1,32 @@
+// A child that cannot be started: its role's log, as the page shows it, says why and what was tried.
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+import { missingPrerequisite, newSession, startDriver, tempHome } from '../lib/webdriver.mjs';
+
+const skip = missingPrerequisite();
+
+let home;
+let driver;
+before(async () => {
+  if (skip) return;
+  home = tempHome();
+  driver = await startDriver(home.env);
+});
+after(async () => {
+  await driver?.stop();
+  home?.remove();
+});
+
+test('a pool engine at a wrong path leaves the reason and its command line in the pool log', { skip }, async () => {
+  const session = await newSession(driver);
+  const engine = '/nonexistent/lol miner';
+  const started = await session.invoke('start_pool_miner', { engine, args: ['--user', 'talvo:qq.rig 1'] });
+  assert.deepEqual(started, { ok: false, error: 'No such file or directory (os error 2)' });
+  const log = await session.invoke('log_tail', { role: 'pool' });
+  assert.equal(log.ok, true);
+  assert.equal(
+    log.value,
+    "could not start: No such file or directory (os error 2)\ncommand: '/nonexistent/lol miner' '--user' 'talvo:qq.rig 1'\n",
+  );
+  await session.end();
+});
