@@ -43,7 +43,8 @@ export async function sendTx() {
   if (amount.error) return toast(amount.error, 'err');
   if (!isAddress(to)) return toast('Invalid recipient address.', 'err');
 
-  // Disabled before anything is awaited, from the first press to the explorer's answer: one send at a time.
+  // Disabled before anything is awaited, while the coins are read and from OK to the explorer's
+  // answer: one send at a time.
   const button = $('w-send-btn');
   button.disabled = true;
   prepareSigningWorker(); // starts while the coins are fetched and the review is read; it holds no key yet
@@ -52,8 +53,13 @@ export async function sendTx() {
     // Every check of the send runs here, so a send that cannot be made fails before the review,
     // and the request reviewed is the one signed.
     const request = sendRequest(acct.keyByAddr, acct.primaryAddr, to, amount.drib, FEE_DRIB, coins, daa);
+    // The review is modal, so nothing behind it can be pressed: the button is live again to take the
+    // focus back when it closes (a disabled one cannot, and the keyboard would be left nowhere).
+    button.disabled = false;
+    button.focus();
     const confirmed = await ask({ title: 'Review your send', text: reviewText(to, request), ok: 'Send', cancel: 'Cancel' });
     if (!confirmed || ACCT !== acct) return;
+    button.disabled = true;
     button.textContent = 'Sending…';
     const { body } = await signOffThread(request);
     const { status, data } = await submitTx(body);
