@@ -1,8 +1,8 @@
 // An 800-input send in the real window (WebKit's JavaScript engine): the page's timer lateness and
 // frame gaps while it runs, its parts (a cold signing worker's start, the explorer lookups, build
 // and sign with the body's text, the submit with the ledger's checks) and the whole send through
-// the card, from the click to the toast, sampled on until the refresh after it has run, beside the
-// native floor of 800 BIP340 signs and verifies with libsecp256k1.
+// the card, from OK in the review to the toast, sampled on until the refresh after it has run, beside
+// the native floor of 800 BIP340 signs and verifies with libsecp256k1.
 // Run under a display: xvfb-run -a node bench/wallet/send-window.mjs [runs]
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
@@ -101,14 +101,21 @@ try {
        document.getElementById('w-amt').value = amount;
        const shown = new Promise((ok) => new MutationObserver((_, o) => { o.disconnect(); ok(toast.textContent); })
          .observe(toast, { childList: true, characterData: true, subtree: true }));
-       let ms;
-       const started = performance.now();
-       document.getElementById('w-send-btn').click();
-       const refreshed = shown.then(() => {
-         ms = performance.now() - started;
-         return new Promise((later) => setTimeout(later, ${SAMPLE_AFTER_TOAST_MS}));
-       });
-       sample(refreshed).then(async (page) => done({ ms, toast: await shown, ...page }));`,
+       // Timed from OK in the review, which opens once the coins are fetched and checked.
+       (async () => {
+         document.getElementById('w-send-btn').click();
+         const dialog = document.getElementById('modal');
+         while (!dialog.open) await new Promise((ok) => setTimeout(ok, 10));
+         let ms;
+         const started = performance.now();
+         document.getElementById('modal-ok').click();
+         const refreshed = shown.then(() => {
+           ms = performance.now() - started;
+           return new Promise((later) => setTimeout(later, ${SAMPLE_AFTER_TOAST_MS}));
+         });
+         const page = await sample(refreshed);
+         done({ ms, toast: await shown, ...page });
+       })();`,
       [TO, ((INPUTS * COIN - Number(w.FEE_DRIB)) / 1e8).toFixed(8)],
     );
     if (!send.toast.startsWith('Sent. Tx ')) throw new Error(`send failed: ${send.toast}`);
@@ -132,7 +139,7 @@ try {
   };
   console.log(JSON.stringify(report, null, 2));
   const parts = ['workerStartMs', 'coinsMs', 'buildMs', 'submitMs'].map((k) => `${k} ${median(runs.map((r) => r.parts[k]))}`).join(', ');
-  console.log(`medians of ${RUNS}: parts ${parts}; whole send (click to toast) ${median(runs.map((r) => r.send.ms))} ms; `
+  console.log(`medians of ${RUNS}: parts ${parts}; whole send (OK in the review to toast) ${median(runs.map((r) => r.send.ms))} ms; `
     + `largest frame gap during send and refresh: median ${median(runs.map((r) => Math.max(...r.send.frames)))} ms, worst ${Math.round(Math.max(...runs.map((r) => Math.max(...r.send.frames))))} ms; `
     + `native floor (libsecp256k1 800 BIP340 sign+verify) ${median(runs.map((r) => r.floorMs))} ms; `
     + `whole send over the floor beside it: median ${medianRatio(runs.map((r) => r.send.ms / r.floorMs))}x`);

@@ -55,6 +55,22 @@ export function keystoreAddr() {
   }
 }
 
+/**
+ * Names the stored wallet by `addr` from now on: the record's clear address field changes, nothing
+ * else (same record, same key, same fields in the same order). No record, or a damaged one: nothing.
+ */
+export function setKeystoreAddr(addr) {
+  let rec;
+  try {
+    rec = JSON.parse(storage().getItem(KEYSTORE_KEY));
+  } catch {
+    return;
+  }
+  if (rec === null || typeof rec !== 'object' || typeof rec.addr !== 'string') return;
+  rec.addr = addr;
+  storage().setItem(KEYSTORE_KEY, JSON.stringify(rec));
+}
+
 const STRENGTH = [
   null,
   { label: 'Weak password', color: '--gold' },

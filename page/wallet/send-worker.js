@@ -45,14 +45,13 @@ export function prepareSigningWorker() {
 }
 
 /**
- * buildSendTxHD with the same arguments, signed on a worker. Only the coins the send spends and
- * their owners' keys reach the worker, which ends with the answer (so no key stays in it) or
- * after SIGNING_TIME_LIMIT_MS. Gives a promise of buildSendTxHD's result, except that `body` is
- * already the submit body's text (bjson), which submitTx sends as it is; rejects with the
- * builder's message, or SIGNING_TIMED_OUT.
+ * Signs a send request (sendRequest) on a worker. Only the coins the send spends and their
+ * owners' keys reach the worker, which ends with the answer (so no key stays in it) or after
+ * SIGNING_TIME_LIMIT_MS. Gives a promise of buildSendTxHD's result, except that `body` is already
+ * the submit body's text (bjson), which submitTx sends as it is; rejects with the signer's message,
+ * or SIGNING_TIMED_OUT.
  */
-export async function buildSendTxOffThread(...args) {
-  const request = sendRequest(...args);
+export function signOffThread(request) {
   const worker = spare ?? startWorker();
   spare = null;
   return new Promise((resolve, reject) => {
@@ -66,4 +65,9 @@ export async function buildSendTxOffThread(...args) {
     worker.onerror = (event) => end(reject, new Error(event.message || 'the signing worker did not start'));
     worker.postMessage(request);
   });
+}
+
+/** buildSendTxHD with the same arguments: its checks on this thread, its signing on a worker (signOffThread). */
+export async function buildSendTxOffThread(...args) {
+  return signOffThread(sendRequest(...args));
 }

@@ -8,10 +8,10 @@ export {
   FEE_DRIB, MAX_INPUTS, p2pk, sighashShared, sighash, signInput, splitCoins, sendRequest, buildSendTxHD,
 } from './tx.js';
 export {
-  SIGNING_TIME_LIMIT_MS, SIGNING_TIMED_OUT, setSigningTimeLimit, prepareSigningWorker, buildSendTxOffThread,
+  SIGNING_TIME_LIMIT_MS, SIGNING_TIMED_OUT, setSigningTimeLimit, prepareSigningWorker, signOffThread, buildSendTxOffThread,
 } from './send-worker.js';
 export { U64_MAX, bjson, exactInt, parseExactJson } from './exact-json.js';
-export { KEYSTORE_KEY, setKeystoreStorage, kdf, saveKeystore, loadKeystore, hasKeystore, keystoreAddr, pwStrength } from './keystore.js';
+export { KEYSTORE_KEY, setKeystoreStorage, kdf, saveKeystore, loadKeystore, hasKeystore, keystoreAddr, setKeystoreAddr, pwStrength } from './keystore.js';
 export {
   HIST_PAGE, LOOKUP_TIMEOUT_MS, COINS_TIMEOUT_MS, SUBMIT_TIMEOUT_MS, SUBMIT_TIMED_OUT,
   setExplorerBase, setDelayScale, apiGet, getBalance, getBalanceRetry, getUtxos, getCoinsOf, getDag, getBlueScore, getHistory, submitTx,

@@ -1,25 +1,19 @@
 // The page in browser mode audited by axe-core on each screen state a user meets: no violation of WCAG
 // 2.0/2.1 A and AA or of axe's best practices, whatever its impact.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { startLedger } from '../crosscheck/ledger-process.mjs';
 import { AXE_OPTIONS, AXE_SOURCE, describeViolations, runAxe, violationCounts } from '../lib/axe.mjs';
-import { DIST_DIR, launchBrowser, serveStatic } from '../lib/browser.mjs';
-import { PASSWORD, openWallet, toastOf } from '../lib/wallet-page.mjs';
+import { browserSuite } from '../lib/browser-suite.mjs';
+import { PASSWORD, importText, openWallet, toastOf } from '../lib/wallet-page.mjs';
+import * as w from '../../page/wallet/wallet.js';
+
+const FUNDED_KEY = '9c'.repeat(32); // a wallet with a coin to send, for the review
+const FUNDED_ADDR = w.addrFromPriv(w.unhex(FUNDED_KEY));
 
 let ledger;
-let server;
-let browser;
-before(async () => {
-  ledger = await startLedger();
-  server = await serveStatic(DIST_DIR);
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-  await ledger?.stop();
-});
+const suite = browserSuite({ start: async () => [(ledger = await startLedger({ funds: [{ address: FUNDED_ADDR, coins: [{ amount: 100000000 }] }] }))] });
+const open = (t, hash) => openWallet(t, suite, { ledgerUrl: ledger.url, hash });
 
 async function fillCreateForm(page) {
   await page.fill('#w-newpass', PASSWORD);
@@ -56,6 +50,17 @@ const STATES = [
       await page.waitForSelector('#modal[open]');
     },
   },
+  {
+    name: 'wallet: the send review open',
+    hash: '#wallet',
+    steps: async (page) => {
+      assert.deepEqual(await importText(page, FUNDED_KEY), ['Wallet imported.', 'ok']);
+      await page.fill('#w-to', w.encodeAddress('talvo', new Uint8Array(32).fill(3), 0));
+      await page.fill('#w-amt', '0.5');
+      await page.click('#w-send-btn');
+      await page.waitForSelector('#modal[open]', { timeout: 60000 });
+    },
+  },
   { name: 'mining: solo', hash: '#mining' },
   { name: 'mining: pool', hash: '#mining', steps: (page) => page.click('#mode-pool') },
   { name: 'network', hash: '#network' },
@@ -64,7 +69,7 @@ const STATES = [
 
 for (const { name, hash, steps } of STATES) {
   test(`axe finds nothing on ${name}`, { timeout: 120000 }, async (t) => {
-    const page = await openWallet(t, { browser, server, ledgerUrl: ledger.url, hash });
+    const page = await open(t, hash);
     await steps?.(page);
     await page.evaluate(AXE_SOURCE);
     const violations = await page.evaluate(runAxe, AXE_OPTIONS);
@@ -75,7 +80,7 @@ for (const { name, hash, steps } of STATES) {
 }
 
 test('segments tell which one is pressed; toasts speak politely, errors at once', async (t) => {
-  const page = await openWallet(t, { browser, server, ledgerUrl: ledger.url, hash: '#mining' });
+  const page = await open(t, '#mining');
   const pressed = (ids) => page.evaluate((list) => list.map((id) => document.getElementById(id).getAttribute('aria-pressed')), ids);
   for (const [first, second] of [['mode-solo', 'mode-pool'], ['nn-seg-pruned', 'nn-seg-archival']]) {
     if (first === 'nn-seg-pruned') await page.click('#nav-network');

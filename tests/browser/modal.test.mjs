@@ -3,29 +3,18 @@
 // asked while one is open.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { after, before, test } from 'node:test';
+import { test } from 'node:test';
 import { startLedger } from '../crosscheck/ledger-process.mjs';
-import { DIST_DIR, launchBrowser, serveStatic } from '../lib/browser.mjs';
+import { browserSuite } from '../lib/browser-suite.mjs';
 import { PASSWORD, importText, openWallet, toastOf } from '../lib/wallet-page.mjs';
 
 const KEYSTORE = JSON.parse(readFileSync(new URL('../fixtures/keystore-records.json', import.meta.url), 'utf8')).records[0].record;
 const SWITCH_QUESTION = 'Import or create a different wallet? Make sure your current recovery phrase is backed up first, this device will replace it.';
 
 let ledger;
-let server;
-let browser;
-before(async () => {
-  ledger = await startLedger();
-  server = await serveStatic(DIST_DIR);
-  browser = await launchBrowser();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-  await ledger?.stop();
-});
+const suite = browserSuite({ start: async () => [(ledger = await startLedger())] });
 
-const open = (t, storage) => openWallet(t, { browser, server, ledgerUrl: ledger.url, storage });
+const open = (t, storage) => openWallet(t, suite, { ledgerUrl: ledger.url, storage });
 const focused = (page) => page.evaluate(() => document.activeElement?.id ?? '');
 const isOpen = (page) => page.$eval('#modal', (d) => d.open);
 
@@ -67,7 +56,7 @@ test('a yes-or-no question: Tab cycles inside, Esc cancels and gives focus back,
   await page.waitForSelector('#modal[open]');
   const [message] = await toastOf(page, () => page.keyboard.press('Enter'));
   assert.equal(message, 'Back up done? You can now create or import another wallet.');
-  assert.equal(await page.evaluate(() => localStorage.getItem('talvo_keystore_v2')), null);
+  assert.equal(await page.$eval('#w-setup', (el) => el.checkVisibility()), true, 'confirmed: the setup form');
 });
 
 test('a password question: the field takes focus, Enter in it answers, the field leaves with the dialog; a second question waits', async (t) => {

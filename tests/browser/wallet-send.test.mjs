@@ -26,6 +26,7 @@ const HIST = keyAccount('3b'); // 30 funding transactions: two full pages of his
 const STALE = keyAccount('5d');
 const MANY = keyAccount('4c'); // 800 coins
 const EMPTY = keyAccount('6e');
+const YOUNG = keyAccount('7f'); // a mature coin and, funded during its test, a maturing one
 const payee = (n) => w.encodeAddress('talvo', new Uint8Array(32).fill(n), 0);
 
 let ledger;
@@ -37,6 +38,7 @@ const suite = browserSuite({ start: async () => {
       { phrase: LEGACY_PHRASE, path: 'standard', chain: 0, index: 0, coins: [{ amount: 40000000 }] },
       { phrase: LEGACY_PHRASE, path: 'legacy', chain: 0, index: 1, coins: [{ amount: 60000000 }] },
       { address: MAX.addr, coins: [{ amount: 20050 }] },
+      { address: YOUNG.addr, coins: [{ amount: 30000000 }] },
       { address: STALE.addr, coins: [{ amount: 100000000 }] },
       { address: MANY.addr, coins: [{ amount: 10000, count: 800 }] },
       ...Array.from({ length: 30 }, (_, i) => ({ address: HIST.addr, coins: [{ amount: 1000000 + i }] })),
@@ -51,38 +53,79 @@ const text = (page, id) => page.$eval(`#${id}`, (el) => el.textContent);
 const submits = async () => (await ledger.control('stats')).byPath['/transactions'] ?? 0;
 const shortText = (s, n) => `${s.slice(0, n)}…${s.slice(-6)}`;
 
-async function send(page, to, amount) {
+/** Fills the send card and presses Send; gives the review's text once it is open. */
+async function review(page, to, amount) {
   await page.fill('#w-to', to);
   await page.fill('#w-amt', amount);
-  return toastOf(page, () => page.click('#w-send-btn'), 120000);
+  await page.click('#w-send-btn');
+  await page.waitForSelector('#modal[open]', { timeout: 60000 });
+  return page.$eval('#modal-text', (el) => el.textContent);
 }
 
-/** The history rows as [link text, link href, direction line, amount, amount class]. */
+/** A send confirmed in its review; gives its toast. */
+async function send(page, to, amount) {
+  await review(page, to, amount);
+  return toastOf(page, () => page.click('#modal-ok'), 120000);
+}
+
+/** A send refused before any review: gives its toast, and that it cost no explorer request. */
+async function refusedSend(page, to, amount) {
+  await page.fill('#w-to', to);
+  await page.fill('#w-amt', amount);
+  const coinRequests = async () => Object.entries((await ledger.control('stats')).byPath).filter(([path]) => path.endsWith('/utxos')).length;
+  const before = await coinRequests();
+  const shown = await toastOf(page, () => page.click('#w-send-btn'));
+  assert.equal(await page.$('#modal[open]'), null, `${to} / ${amount}: no review`);
+  assert.equal(await coinRequests(), before, `${to} / ${amount}: no coins fetched`);
+  return shown;
+}
+
+const reviewOf = (to, amount, fee, total, coins) =>
+  [`To: ${to}`, `Amount: ${amount} TVO`, `Fee: ${fee} TVO`, `Total: ${total} TVO`, `Coins spent: ${coins}`].join('\n');
+
+/** The history rows as [link text, link href, direction · status · time line, other side line, amount, amount class]. */
 const rows = (page) =>
   page.$$eval('#w-history .txrow', (list) => list.map((row) => {
     const link = row.querySelector('a');
-    return [link.textContent, link.href, row.querySelector('.faint').textContent.split(' · ')[0], row.lastChild.textContent, row.lastChild.className];
+    const [facts, side] = [...row.querySelectorAll('.faint')].map((el) => el.textContent);
+    return [link.textContent, link.href, facts.replace(/ · [^·]*\d{4}[^·]*$/, ''), side ?? null, row.lastChild.textContent, row.lastChild.className];
   }));
 
-test('send: refused input costs no request; an exact amount reaches the ledger, the change goes to the main address', async (t) => {
+test('send: refused input costs no request; the review shows what will be paid; an exact amount reaches the ledger, the change goes to the main address', async (t) => {
   const page = await open(t);
   assert.deepEqual(await importText(page, PHRASE), ['Imported. Found funds on 2 address(es).', 'ok']);
   assert.equal(await text(page, 'w-bal'), '1.1');
 
+  const NOT_A_NUMBER = 'The amount is not a number. Enter digits with at most one dot, like 1.5.';
   const refused = [
     ['', '1', 'Enter a recipient and amount.'],
-    [payee(1), '', 'Enter a recipient and amount.'],
-    [payee(1), 'TVO', 'Enter a recipient and amount.'],
-    [payee(1), '0', 'Enter a recipient and amount.'],
-    [payee(1), '0.000000004', 'Enter a recipient and amount.'], // rounds to 0 drib: it would pay only the fee
+    [payee(1), ' ', 'Enter a recipient and amount.'],
+    [payee(1), '1,5', 'Use a dot for decimals, not a comma: 1.5, not 1,5.'],
+    [payee(1), '1e3', NOT_A_NUMBER],
+    [payee(1), '1.5 TVO', NOT_A_NUMBER],
+    [payee(1), 'TVO', NOT_A_NUMBER],
+    [payee(1), '0.123456789', 'An amount has at most 8 decimals.'],
+    [payee(1), '0', 'The amount must be above 0.'],
     ['talvo:notanaddress', '1', 'Invalid recipient address.'],
   ];
-  for (const [to, amount, message] of refused) assert.deepEqual(await send(page, to, amount), [message, 'err'], `${to} / ${amount}`);
+  for (const [to, amount, message] of refused) assert.deepEqual(await refusedSend(page, to, amount), [message, 'err'], `${to} / ${amount}`);
   assert.equal(await submits(), 0);
 
-  // 1.000000015 TVO is 100000001.5 drib, so 100000002 (a double gives 100000001.49999999).
-  const [sent, kind] = await send(page, `  ${payee(1).toUpperCase()} `, '1.000000015 TVO');
+  // The review names everything; Cancel sends nothing and leaves the form as it was.
+  const to = payee(1).toUpperCase();
+  assert.equal(await review(page, `  ${to} `, ' 1.00000002 '), reviewOf(to, '1.00000002', '0.0002', '1.00020002', 2));
+  await page.click('#modal-cancel');
+  await page.waitForFunction(() => !document.getElementById('w-send-btn').disabled);
+  assert.equal(await submits(), 0);
+  assert.deepEqual([await page.inputValue('#w-to'), await page.inputValue('#w-amt')], [`  ${to} `, ' 1.00000002 ']);
+
+  // Pressed twice, Send opens one review; OK pressed twice sends once.
+  await page.dblclick('#w-send-btn');
+  await page.waitForSelector('#modal[open]');
+  const [sent, kind] = await toastOf(page, () => page.dblclick('#modal-ok'), 120000);
   assert.equal(kind, 'ok', sent);
+  await page.waitForTimeout(300);
+  assert.equal(await submits(), 1);
   const [tx] = await w.getHistory(payee(1), 0);
   assert.equal(sent, `Sent. Tx ${shortText(tx.transaction_id, 16)}`);
   assert.deepEqual([await page.inputValue('#w-to'), await page.inputValue('#w-amt')], ['', '']);
@@ -94,7 +137,29 @@ test('send: refused input costs no request; an exact amount reaches the ledger, 
   await page.waitForFunction(() => document.getElementById('w-bal').textContent === '0.09979998', null, { timeout: 30000 });
   await page.waitForFunction(() => document.querySelectorAll('#w-history .txrow').length === 2, null, { timeout: 30000 });
   const [newest] = await rows(page);
-  assert.deepEqual(newest.slice(2), ['Sent', '−1.00020002 TVO', 'txamt out']);
+  assert.deepEqual(newest.slice(2), ['Sent · confirmed', `to ${shortText(payee(1), 20)}`, '−1.00020002 TVO', 'txamt out']);
+});
+
+test('available counts only the coins spendable now, maturing ones are named beside it, and Send max spends exactly the spendable', async (t) => {
+  await ledger.control('daa', { rate: 0 });
+  t.after(() => ledger.control('daa', { rate: 50 }));
+  await ledger.control('fund', [{ address: YOUNG.addr, coins: [{ amount: 20000000, age: 0 }] }]);
+  const page = await open(t);
+  await importText(page, YOUNG.hex);
+  await page.waitForFunction(() => document.getElementById('w-avail').textContent !== '');
+  assert.deepEqual([await text(page, 'w-bal'), await text(page, 'w-avail'), await text(page, 'w-maturing')], ['0.5', 'available: 0.2998 TVO', 'maturing: 0.2 TVO']);
+  await page.click('#w-max');
+  await page.waitForFunction(() => document.getElementById('w-amt').value !== '');
+  assert.equal(await page.inputValue('#w-amt'), '0.2998');
+  await page.fill('#w-to', payee(6));
+  await page.fill('#w-amt', '0.3');
+  assert.deepEqual(await toastOf(page, () => page.click('#w-send-btn')), ['Error: Insufficient mature balance.', 'err']);
+  assert.equal(await page.$('#modal[open]'), null);
+
+  await ledger.control('daa', { advance: 201 });
+  await page.click('#w-refresh-btn');
+  await page.waitForFunction(() => document.getElementById('w-maturing').textContent === '');
+  assert.equal(await text(page, 'w-avail'), 'available: 0.4998 TVO');
 });
 
 test('the change of a wallet whose main address is a legacy one goes to that address', async (t) => {
@@ -134,8 +199,7 @@ test('send max writes the exact amount as plain text and empties the address', a
   await page.click('#w-max');
   await page.waitForFunction(() => document.getElementById('w-amt').value !== ''); // after the coins are read
   assert.equal(await page.inputValue('#w-amt'), '0.0000005'); // not 5e-7
-  await page.fill('#w-to', payee(4));
-  const [sent, kind] = await toastOf(page, () => page.click('#w-send-btn'), 60000);
+  const [sent, kind] = await send(page, payee(4), '0.0000005');
   assert.equal(kind, 'ok', sent);
   assert.equal(await w.getBalance(payee(4)), 50n);
   assert.equal(await w.getBalance(MAX.addr), 0n);
@@ -143,14 +207,16 @@ test('send max writes the exact amount as plain text and empties the address', a
   assert.deepEqual(await toastOf(page, () => page.click('#w-max')), ['Not enough balance to send.', 'err']);
 });
 
-test('history: rows from the explorer as plain text, paging to the empty page after a last page of 15', async (t) => {
+test('history: rows from the explorer as plain text, pending or confirmed; Next only while another page exists', async (t) => {
   const page = await open(t);
-  // The first page comes back with markup in the explorer's texts.
+  // The first page comes back with markup in the explorer's texts, and one transaction not yet accepted.
   const markup = '<img src=x onerror="window.__ran=1"><b>id</b>';
   await page.route('**/full-transactions?*offset=0*', async (route) => {
     const answer = await (await route.fetch()).json();
     Object.assign(answer[0], { transaction_id: markup, block_time: '<i>0</i>' });
     answer[1].outputs[0].script_public_key_address = '<b>addr</b>';
+    answer[2].is_accepted = false;
+    delete answer[3].is_accepted;
     await route.fulfill({ status: 200, headers: { 'access-control-allow-origin': '*' }, json: answer });
   });
   await importText(page, HIST.hex);
@@ -162,29 +228,31 @@ test('history: rows from the explorer as plain text, paging to the empty page af
 
   const first = await rows(page);
   const explorer = await page.$eval('footer a[href*="explorer"]', (a) => a.href.replace(/\/$/, ''));
-  assert.deepEqual(first[0], [shortText(markup, 14), `${explorer}/txs/${encodeURIComponent(markup)}`, 'Received', '+0.01000029 TVO', 'txamt in']);
-  assert.deepEqual(first[1].slice(2), ['Received', '+0 TVO', 'txamt in']); // its output went to another address
+  assert.deepEqual(first[0], [shortText(markup, 14), `${explorer}/txs/${encodeURIComponent(markup)}`, 'Received · confirmed', null, '+0.01000029 TVO', 'txamt in']);
+  assert.deepEqual(first[1].slice(2), ['Received · confirmed', null, '+0 TVO', 'txamt in']); // its output went to another address
+  assert.deepEqual(first[2].slice(2, 4), ['Received · pending', null]);
+  assert.deepEqual(first[3].slice(2, 4), ['Received', null]); // the explorer did not say
   assert.equal(await page.$$eval('#w-history img, #w-history b, #w-history i', (found) => found.length), 0);
   assert.equal(await page.evaluate(() => window.__ran), undefined);
+  await page.waitForFunction(() => !document.getElementById('w-hnext').disabled); // once the next page is known to hold something
   assert.deepEqual(await nav(), [true, false, true, 'page 1']);
 
   await page.click('#w-hnext');
   await page.waitForFunction(() => document.getElementById('w-hpage').textContent === 'page 2');
   const second = await rows(page);
   assert.equal(second.length, 15);
-  assert.deepEqual(second.at(-1).slice(3), ['+0.01 TVO', 'txamt in']); // the oldest funding
-  assert.deepEqual(await nav(), [true, true, true, 'page 2']);
-
-  await page.click('#w-hnext');
-  await page.waitForFunction(() => document.getElementById('w-history').textContent === 'No transactions on this page.');
+  assert.deepEqual(second.at(-1).slice(4), ['+0.01 TVO', 'txamt in']); // the oldest funding
+  // A full last page: nothing follows it, so Next stays off.
+  await page.waitForTimeout(500);
   assert.deepEqual(await nav(), [true, true, false, 'page 2']);
   await page.click('#w-hprev');
-  await page.waitForFunction(() => document.getElementById('w-hpage').textContent === 'page 2' && document.querySelectorAll('#w-history .txrow').length === 15);
+  await page.waitForFunction(() => document.getElementById('w-hpage').textContent === 'page 1' && document.querySelectorAll('#w-history .txrow').length === 15);
+  await page.waitForFunction(() => !document.getElementById('w-hnext').disabled);
 
   // The explorer link opens in a new window.
   await suite.browser.context.route(`${explorer}/txs/*`, (route) => route.fulfill({ contentType: 'text/html', body: 'transaction' }));
   t.after(() => suite.browser.context.unroute(`${explorer}/txs/*`));
-  const [popup] = await Promise.all([page.waitForEvent('popup'), page.click('#w-history .txrow a')]);
+  const [popup] = await Promise.all([page.waitForEvent('popup'), page.click('#w-history .txrow:nth-child(2) a')]);
   await popup.waitForLoadState();
   assert.match(popup.url(), new RegExp(`^${explorer}/txs/[0-9a-f]{64}$`));
   await popup.close();
@@ -229,8 +297,11 @@ test('an 800-input send is signed off the page thread: its timers keep firing me
     };
     setTimeout(tick, 0);
   });
+  await page.click('#w-send-btn');
+  await page.waitForSelector('#modal[open]', { timeout: 60000 });
+  assert.match(await page.$eval('#modal-text', (el) => el.textContent), /\nCoins spent: 800$/);
   const started = Date.now();
-  const [sent, kind] = await toastOf(page, () => page.click('#w-send-btn'), 300000);
+  const [sent, kind] = await toastOf(page, () => page.click('#modal-ok'), 300000);
   const sendMs = Date.now() - started;
   const maxGap = await page.evaluate(() => ((window.__gaps.done = true), window.__gaps.max));
   assert.equal(kind, 'ok', sent);

@@ -44,6 +44,8 @@ const visible = (page, id) => page.$eval(`#${id}`, (el) => el.checkVisibility())
 const state = (page) =>
   page.evaluate(() => ['setup', 'unlock', 'view'].filter((s) => document.getElementById(`w-${s}`).checkVisibility()));
 const shortAddr = (addr, n) => `${addr.slice(0, n)}…${addr.slice(-6)}`;
+const focused = (page) => page.evaluate(() => document.activeElement?.id);
+const storedRecord = async (page) => JSON.parse(await page.evaluate(() => localStorage.getItem('talvo_keystore_v2')));
 
 async function createWallet(page) {
   await page.fill('#w-newpass', PASSWORD);
@@ -105,8 +107,10 @@ test('a wallet from setup to switch: create, lock, unlock, reveal, switch, impor
   assert.equal(await text(page, 'd-addr'), shortAddr(record.addr, 24));
 
   // Lock: the unlock form names the stored address; a wrong password keeps the field and the lock.
+  assert.equal(await focused(page), 'w-title');
   await page.click('#w-lock-btn');
   assert.deepEqual(await state(page), ['unlock']);
+  assert.equal(await focused(page), 'w-pass');
   assert.equal(await text(page, 'w-unlock-addr'), shortAddr(record.addr, 20));
   assert.equal(await text(page, 'd-addr'), 'Locked');
   assert.equal(await text(page, 'd-bal'), '-');
@@ -128,6 +132,7 @@ test('a wallet from setup to switch: create, lock, unlock, reveal, switch, impor
   assert.ok(labels.includes('Unlocking…|true') && labels.includes('scanning legacy change #96…|true'), labels.join());
   assert.deepEqual(await page.$eval('#w-unlock-btn', (el) => [el.textContent, el.disabled]), ['Unlock', false]);
   assert.deepEqual(await state(page), ['view']);
+  assert.equal(await focused(page), 'w-title');
   assert.equal(await visible(page, 'w-reveal2'), false);
 
   // Reveal: a cancelled or empty answer does nothing, a wrong password is refused, the right one shows the phrase.
@@ -141,26 +146,45 @@ test('a wallet from setup to switch: create, lock, unlock, reveal, switch, impor
   assert.deepEqual(await toastOf(page, () => clickAndAnswer(page, '#w-backup-btn', PASSWORD)), ['Revealed. Keep it secret.', 'ok']);
   assert.equal(await text(page, 'w-reveal2-key'), phrase);
 
-  // Switch: declined, nothing changes; accepted, the record is gone and no phrase of the old wallet is left on the page.
+  // Switch: declined, nothing changes; accepted, the setup form shows, no phrase of the old wallet is
+  // left on the page, and the record stays until another wallet replaces it: the way back leads to it.
   await clickAndAnswer(page, '#w-switch-btn', null);
   assert.deepEqual(await state(page), ['view']);
+  assert.equal(await visible(page, 'w-replace-note'), false);
   assert.deepEqual(await toastOf(page, () => clickAndAnswer(page, '#w-switch-btn', true)), ['Back up done? You can now create or import another wallet.', 'ok']);
   assert.deepEqual(await state(page), ['setup']);
-  assert.equal(await page.evaluate(() => localStorage.getItem('talvo_keystore_v2')), null);
+  assert.deepEqual(await storedRecord(page), record);
   assert.equal(await page.evaluate((p) => document.body.textContent.includes(p), phrase), false);
-  assert.equal(await text(page, 'd-addr'), 'No wallet');
+  assert.equal(await text(page, 'd-addr'), 'Locked');
+  await page.click('#w-switch-back');
+  assert.deepEqual(await state(page), ['unlock']);
+  assert.equal(await focused(page), 'w-pass');
+  assert.equal(await text(page, 'w-unlock-addr'), shortAddr(record.addr, 20));
+  await clickAndAnswer(page, '#w-unlock-switch', true);
+  assert.deepEqual(await state(page), ['setup']);
+  assert.equal(await visible(page, 'w-replace-note'), true);
+  // A refused import keeps the stored wallet too.
+  assert.deepEqual(await importText(page, KEY_HEX.slice(2)), ['Enter a 12/24-word phrase or a 64-hex private key.', 'err']);
+  assert.deepEqual(await storedRecord(page), record);
 
-  // Import a phrase whose only funds lie on the legacy receive chain, at index 5.
+  // Import a phrase whose only funds lie on the legacy receive chain, at index 5: it replaces the
+  // record, and once its scan has moved the main address the record names the wallet by it.
   assert.deepEqual(await importText(page, LEGACY_PHRASE), ['Imported. Found funds on 1 address(es).', 'ok']);
+  const replaced = await storedRecord(page);
+  assert.notEqual(replaced.ct, record.ct);
+  assert.deepEqual(Object.keys(replaced), ['v', 'type', 'salt', 'iv', 'ct', 'addr']);
+  assert.equal(replaced.addr, legacyAddr(LEGACY_PHRASE));
   assert.equal(await text(page, 'w-addr'), legacyAddr(LEGACY_PHRASE));
   assert.equal(await text(page, 'w-bal'), '2.5');
   assert.equal(await text(page, 'd-bal'), '2.5');
   assert.equal(await text(page, 'w-addrcount'), '1 funded of 504 scanned');
   assert.equal(await text(page, 'w-avail'), 'available: 2.4998 TVO');
+  assert.equal(await text(page, 'w-maturing'), '');
   assert.deepEqual(await page.$eval('#w-import-btn', (el) => [el.textContent, el.disabled]), ['Import', false]);
   assert.deepEqual([await page.inputValue('#w-impkey'), await page.inputValue('#w-imppass')], ['', '']);
   await page.click('#w-lock-btn');
-  assert.equal(await text(page, 'w-unlock-addr'), shortAddr(standardAddr(LEGACY_PHRASE), 20));
+  assert.equal(await text(page, 'w-unlock-addr'), shortAddr(legacyAddr(LEGACY_PHRASE), 20));
+  assert.equal(await visible(page, 'w-replace-note'), false);
 });
 
 test('import: what is refused, how keys and phrases are read', async (t) => {
@@ -193,14 +217,51 @@ test('import: what is refused, how keys and phrases are read', async (t) => {
   }
 });
 
-test('a new phrase stays in view in the open wallet until the user has written it down', async (t) => {
+test('a new phrase shows as 24 numbered words and stays until three of them, asked by number, are typed right', async (t) => {
   const page = await openWallet(t);
   await createWallet(page);
   await page.waitForTimeout(300); // nothing may take it away once the wallet is open
   assert.deepEqual(await state(page), ['view']);
   assert.equal(await visible(page, 'w-reveal-key'), true);
-  assert.equal((await text(page, 'w-reveal-key')).split(' ').length, 24);
-  await page.click('#w-reveal-done');
+  const phrase = await text(page, 'w-reveal-key');
+  const words = phrase.split(' ');
+  assert.equal(words.length, 24);
+  assert.equal(w.checkMnemonic(phrase), true);
+  // One word to a numbered place on screen; selected and copied, it is the phrase itself.
+  assert.deepEqual(await page.$$eval('#w-reveal-key .word', (spans) => spans.map((s) => s.textContent)), words);
+  assert.equal(await page.evaluate(() => {
+    getSelection().selectAllChildren(document.getElementById('w-reveal-key'));
+    return getSelection().toString();
+  }), phrase);
+
+  // The check names three different word numbers; what was asked is read from the question.
+  const askedNumbers = async () => {
+    await page.click('#w-reveal-done');
+    await page.waitForSelector('#modal[open]');
+    const question = await text(page, 'modal-text');
+    assert.equal(await page.$eval('#w-reveal-key', (el) => getComputedStyle(el).filter), 'blur(7px)', 'the words are veiled meanwhile');
+    const asked = question.match(/words (\d+), (\d+) and (\d+) of/).slice(1).map(Number);
+    assert.equal(new Set(asked).size, 3, question);
+    assert.ok(asked.every((n) => n >= 1 && n <= 24), question);
+    return asked;
+  };
+  const answer = async (typed) => {
+    await page.fill('#modal-input', typed);
+    return toastOf(page, () => page.click('#modal-ok'));
+  };
+  let asked = await askedNumbers();
+  await page.click('#modal-cancel');
+  assert.equal(await text(page, 'w-reveal-key'), phrase, 'a cancelled check keeps the phrase');
+  for (const wrong of [(a) => a.map((n) => words[n % 24]).join(' '), (a) => a.slice(0, 2).map((n) => words[n - 1]).join(' ')]) {
+    asked = await askedNumbers();
+    const [message, kind] = await answer(wrong(asked));
+    assert.equal(kind, 'err');
+    assert.equal(message, `Those are not words ${asked[0]}, ${asked[1]} and ${asked[2]} of your phrase. Compare your copy with the words on screen and try again.`);
+    assert.equal(await text(page, 'w-reveal-key'), phrase);
+    assert.equal(await visible(page, 'w-reveal'), true);
+  }
+  asked = await askedNumbers();
+  assert.deepEqual(await answer(` ${asked.map((n) => words[n - 1].toUpperCase()).join('  ')} `), ['Recovery phrase checked. Keep your written copy safe and private.', 'ok']);
   assert.equal(await visible(page, 'w-reveal'), false);
   assert.equal(await text(page, 'w-reveal-key'), '');
 });

@@ -11,7 +11,7 @@ const KEY = '7a'.repeat(32);
 const FROM = w.addrFromPriv(w.unhex(KEY));
 const TO = w.encodeAddress('talvo', new Uint8Array(32).fill(7), 0);
 
-test('desktop mode: a send signed in the window reaches the ledger; its history link opens in the system browser', { skip: missingPrerequisite() }, async (t) => {
+test('desktop mode: bad amounts are refused, the review shows the send, which reaches the ledger; the change shows as maturing; its history link opens in the system browser', { skip: missingPrerequisite() }, async (t) => {
   let ledger;
   const win = await openWindow({
     start: async () => [(ledger = await startLedger({ funds: [{ address: FROM, coins: [{ amount: 100000000 }] }] }))],
@@ -38,8 +38,24 @@ test('desktop mode: a send signed in the window reaches the ledger; its history 
   assert.equal(await toastAfter('#w-import-btn'), 'Wallet imported.');
   assert.equal(await js(`return document.getElementById('w-addr').textContent`), FROM);
 
+  await waitFor(async () => (await js(`return document.getElementById('w-avail').textContent`)) === 'available: 0.9998 TVO', 30000, 'the available line');
+  for (const [amount, message] of [['1,5', 'Use a dot for decimals, not a comma: 1.5, not 1,5.'], ['0.123456789', 'An amount has at most 8 decimals.']]) {
+    await fill({ 'w-to': TO, 'w-amt': amount });
+    assert.equal(await toastAfter('#w-send-btn'), message);
+  }
+  assert.equal(await w.getBalance(TO), 0n);
+
+  // The change stays maturing: the ledger's DAA score stands still from here.
+  await ledger.control('daa', { rate: 0 });
   await fill({ 'w-to': TO, 'w-amt': '0.25000001' });
-  const sent = await toastAfter('#w-send-btn');
+  await session.click('#w-send-btn');
+  assert.equal(await session.answerQuestion(false), `To: ${TO}\nAmount: 0.25000001 TVO\nFee: 0.0002 TVO\nTotal: 0.25020001 TVO\nCoins spent: 1`);
+  await waitFor(() => js(`return !document.getElementById('w-send-btn').disabled`), 5000, 'the send button');
+  assert.equal(await w.getBalance(TO), 0n, 'cancelled: nothing sent');
+  await js(`document.getElementById('toast').textContent = ''`);
+  await session.click('#w-send-btn');
+  await session.answerQuestion(true);
+  const sent = await waitFor(() => js(`return document.getElementById('toast').textContent`), 90000, 'the send');
   const [tx] = await w.getHistory(TO, 0);
   assert.equal(sent, `Sent. Tx ${tx.transaction_id.slice(0, 16)}…${tx.transaction_id.slice(-6)}`);
   assert.equal(await w.getBalance(TO), 25000001n);
@@ -48,10 +64,12 @@ test('desktop mode: a send signed in the window reaches the ledger; its history 
   // The history follows 3.5 s after the send: the send on top, then the funding.
   const rows = await waitFor(() => js(
     `const rows = [...document.querySelectorAll('#w-history .txrow')];
-     return rows.length === 2 && rows.map((r) => [r.querySelector('a').href, r.lastChild.textContent]);`), 30000, 'the history');
+     return rows.length === 2 && rows.map((r) => [r.querySelector('a').href, ...[...r.querySelectorAll('.faint')].map((f) => f.textContent.split(' · ').slice(0, 2).join(' · ')), r.lastChild.textContent]);`), 30000, 'the history');
   const explorer = await js(`return document.querySelector('footer a[href*="explorer"]').href.replace(/\\/$/, '')`);
-  assert.deepEqual(rows[0], [`${explorer}/txs/${tx.transaction_id}`, '−0.25020001 TVO']);
-  assert.equal(rows[1][1], '+1 TVO');
+  assert.deepEqual(rows[0], [`${explorer}/txs/${tx.transaction_id}`, 'Sent · confirmed', `to ${TO.slice(0, 20)}…${TO.slice(-6)}`, '−0.25020001 TVO']);
+  assert.deepEqual(rows[1].slice(1), ['Received · confirmed', '+1 TVO']);
+  assert.deepEqual(await js(`return ['w-bal', 'w-avail', 'w-maturing'].map((id) => document.getElementById(id).textContent)`),
+    ['0.74979999', '', 'maturing: 0.74979999 TVO']);
 
   const pageUrl = await session.url();
   await session.click('#w-history .txrow a');

@@ -29,7 +29,9 @@ describe('wallet in the desktop window', { skip }, () => {
     w.session.execute("return ['setup', 'unlock', 'view'].filter((s) => document.getElementById('w-' + s).checkVisibility())");
   const waitForToast = (message) => waitFor(async () => (await text('toast')) === message, SCAN_WAIT_MS, `toast "${message}"`);
 
-  test('create, lock and unlock a wallet', async () => {
+  const focused = () => w.session.execute('return document.activeElement.id');
+
+  test('create a wallet, check its numbered phrase, lock, switch away and back, unlock', async () => {
     await w.session.click('#nav-wallet');
     assert.deepEqual(await state(), ['setup']);
 
@@ -42,12 +44,40 @@ describe('wallet in the desktop window', { skip }, () => {
     const stored = await w.session.execute("return JSON.parse(localStorage.getItem('talvo_keystore_v2')).addr");
     assert.equal(await text('w-addr'), stored);
     assert.equal(await text('w-addrcount'), '0 funded of 480 scanned');
-    assert.equal((await text('w-reveal-key')).split(' ').length, 24);
+    assert.equal(await focused(), 'w-title');
+    const words = (await text('w-reveal-key')).split(' ');
+    assert.equal(words.length, 24);
+    assert.equal(await w.session.execute("return document.querySelectorAll('#w-reveal-key .word').length"), 24);
+
+    // The check asks for three words by number; a wrong answer keeps the phrase, the right one hides it.
+    const check = async (answer) => {
+      await w.session.click('#w-reveal-done');
+      const question = await waitFor(() => w.session.execute("return document.getElementById('modal').open && document.getElementById('modal-text').textContent"), 5000, 'the check');
+      const asked = question.match(/words (\d+), (\d+) and (\d+) of/).slice(1).map(Number);
+      await setValue('modal-input', answer(asked));
+      await w.session.click('#modal-ok');
+      return asked;
+    };
+    const asked = await check((numbers) => numbers.map((n) => words[n % 24]).join(' '));
+    await waitForToast(`Those are not words ${asked[0]}, ${asked[1]} and ${asked[2]} of your phrase. Compare your copy with the words on screen and try again.`);
+    assert.equal(await text('w-reveal-key'), words.join(' '));
+    await check((numbers) => numbers.map((n) => words[n - 1]).join(' '));
+    await waitForToast('Recovery phrase checked. Keep your written copy safe and private.');
+    assert.equal(await text('w-reveal-key'), '');
 
     await w.session.click('#w-lock-btn');
     assert.deepEqual(await state(), ['unlock']);
-    assert.equal(await text('w-reveal-key'), '');
+    assert.equal(await focused(), 'w-pass');
     assert.equal(await text('w-unlock-addr'), `${stored.slice(0, 20)}…${stored.slice(-6)}`);
+
+    // Switching away keeps the stored wallet until another is saved; the way back leads to it.
+    await w.session.click('#w-unlock-switch');
+    await w.session.answerQuestion(true);
+    await waitFor(async () => (await state())[0] === 'setup', 5000, 'the setup form');
+    assert.equal(await w.session.execute("return JSON.parse(localStorage.getItem('talvo_keystore_v2')).addr"), stored);
+    await w.session.click('#w-switch-back');
+    assert.deepEqual(await state(), ['unlock']);
+    assert.equal(await focused(), 'w-pass');
 
     await setValue('w-pass', PASSWORD);
     await w.session.click('#w-unlock-btn');

@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import {
-  dribToTvo, fmtDifficulty, fmtDiskGb, fmtHash, fmtHeight, fmtUptime, plainTvo, short, tvoToDrib,
+  dribToTvo, fmtDifficulty, fmtDiskGb, fmtHash, fmtHeight, fmtUptime, plainTvo, readAmount, short,
 } from '../../page/src/lib/format.js';
 
 test('fmtHash scales to the largest unit below 1000 and picks decimals after scaling', () => {
@@ -54,34 +54,45 @@ test('short keeps head and tail around one ellipsis', () => {
   for (const [args, text] of cases) assert.equal(short(...args), text, `short(${args})`);
 });
 
-test('tvoToDrib reads the leading decimal number exactly, rounding half up at the 8th decimal', () => {
+test('readAmount takes only a plain decimal number above 0, exactly, and says what is wrong with anything else', () => {
+  const COMMA = 'Use a dot for decimals, not a comma: 1.5, not 1,5.';
+  const NOT_A_NUMBER = 'The amount is not a number. Enter digits with at most one dot, like 1.5.';
+  const DECIMALS = 'An amount has at most 8 decimals.';
+  const ZERO = 'The amount must be above 0.';
   const cases = [
-    ['1.5 TVO', 150000000n],
-    ['  2', 200000000n],
+    ['1.5', 150000000n],
+    ['  2 ', 200000000n],
     ['.5', 50000000n],
-    ['+3.', 300000000n],
-    ['0.000000015', 2n], // 1.5 drib: a double reads 1.4999999999999998
-    ['0.000000014999', 1n],
-    ['0.000000004', 0n], // rounds to nothing: the caller refuses it
-    ['1e-8', 1n],
-    ['2.5E3x', 250000000000n],
+    ['3.', 300000000n],
+    ['0.00000001', 1n],
+    ['1.00000002', 100000002n], // a double gives 100000001.99999999
     ['92233720368.54775807', 9223372036854775807n], // all digits, far past a double's 2^53
-    ['1.23456789999', 123456790n],
-    ['-1', -100000000n],
-    ['0', 0n],
-    ['abc', null],
-    ['', null],
-    ['.', null],
-    ['e5', null],
+    ['1,5', COMMA],
+    ['1,000.5', COMMA],
+    ['0.123456789', DECIMALS],
+    ['1.000000000', DECIMALS],
+    ['0', ZERO],
+    ['0.00000000', ZERO],
+    ['1e3', NOT_A_NUMBER],
+    ['1.5 TVO', NOT_A_NUMBER],
+    ['-1', NOT_A_NUMBER],
+    ['+1', NOT_A_NUMBER],
+    ['1.2.3', NOT_A_NUMBER],
+    ['1 000', NOT_A_NUMBER],
+    ['abc', NOT_A_NUMBER],
+    ['.', NOT_A_NUMBER],
+    ['', NOT_A_NUMBER],
   ];
-  for (const [text, drib] of cases) assert.equal(tvoToDrib(text), drib, JSON.stringify(text));
+  for (const [text, want] of cases) {
+    assert.deepEqual(readAmount(text), typeof want === 'bigint' ? { drib: want } : { error: want }, JSON.stringify(text));
+  }
 });
 
 test('plainTvo writes exact plain decimals that read back to the same drib', () => {
   const cases = [[0n, '0'], [50n, '0.0000005'], [150000000n, '1.5'], [123456789012n, '1234.56789012'], [9007199254740993n, '90071992.54740993']];
   for (const [drib, text] of cases) {
     assert.equal(plainTvo(drib), text);
-    assert.equal(tvoToDrib(text), drib);
+    if (drib > 0n) assert.deepEqual(readAmount(text), { drib });
   }
 });
 

@@ -59,6 +59,20 @@ test('missing, empty or damaged records', async () => {
   assert.equal(w.keystoreAddr(), null);
 });
 
+test('setKeystoreAddr renames the stored wallet and changes nothing else; a missing or damaged record stays as it is', async () => {
+  await w.saveKeystore('hd', new TextEncoder().encode(PHRASE.trim()), 'talvo:standard', 'pw123456');
+  const before = record();
+  w.setKeystoreAddr('talvo:legacy');
+  assert.deepEqual(Object.entries(record()), Object.entries({ ...before, addr: 'talvo:legacy' }));
+  assert.equal(w.keystoreAddr(), 'talvo:legacy');
+  assert.deepEqual(await w.loadKeystore('pw123456'), { type: 'hd', phrase: PHRASE.trim() });
+  for (const text of [undefined, 'not json', 'null', '{"v":2}']) {
+    if (text === undefined) store.delete(w.KEYSTORE_KEY); else store.set(w.KEYSTORE_KEY, text);
+    w.setKeystoreAddr('talvo:legacy');
+    assert.equal(store.get(w.KEYSTORE_KEY), text);
+  }
+});
+
 test('kdf gives a non-extractable AES-GCM key', async () => {
   const key = await w.kdf('pw', new Uint8Array(16));
   assert.equal(key.extractable, false);

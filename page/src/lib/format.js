@@ -2,26 +2,24 @@
 
 const DRIB_PER_TVO = 100_000_000n;
 
+const AMOUNT_DECIMALS = 8;
+
 /**
- * The leading decimal number of an amount field, in TVO, as drib: exact, rounded half up at the
- * 8th decimal; anything after the number is ignored. null when the text starts with no number.
- * Never goes through a double, so 0.1 + 0.2 style errors cannot reach a payment.
+ * An amount field in TVO as drib: { drib } for a plain decimal number above 0 (digits, at most one
+ * dot, at most 8 decimals, spaces around it), else { error } saying what is wrong. Exact: never
+ * goes through a double, and nothing is rounded, so what is typed is what is paid.
  */
-export function tvoToDrib(text) {
-  const m = /^\s*([+-]?)(\d*)(?:\.(\d*))?/.exec(text);
-  const [, sign, whole, frac = ''] = m;
-  if (!whole && !frac) return null;
-  const exp = /^[eE]([+-]?\d+)/.exec(text.slice(m[0].length));
-  // Beyond ±10^1000 TVO no field holds a meaningful amount; clamping keeps the powers small.
-  const shift = Math.max(-1000, Math.min(1000, exp ? Number(exp[1]) : 0)) - frac.length + 8;
-  let drib = BigInt(whole + frac || '0');
-  if (shift >= 0) {
-    drib *= 10n ** BigInt(shift);
-  } else {
-    const unit = 10n ** BigInt(-shift);
-    drib = drib / unit + (2n * (drib % unit) >= unit ? 1n : 0n);
+export function readAmount(text) {
+  const plain = /^(\d*)(?:\.(\d*))?$/.exec(text.trim());
+  if (!plain || !/\d/.test(text)) {
+    if (/\d,\d/.test(text)) return { error: 'Use a dot for decimals, not a comma: 1.5, not 1,5.' };
+    return { error: 'The amount is not a number. Enter digits with at most one dot, like 1.5.' };
   }
-  return sign === '-' ? -drib : drib;
+  const [, whole, frac = ''] = plain;
+  if (frac.length > AMOUNT_DECIMALS) return { error: 'An amount has at most 8 decimals.' };
+  const drib = BigInt(whole + frac.padEnd(AMOUNT_DECIMALS, '0'));
+  if (drib === 0n) return { error: 'The amount must be above 0.' };
+  return { drib };
 }
 
 /** An amount in drib as plain TVO text for an input field: no grouping, no exponent, no trailing zeros. */

@@ -1,18 +1,39 @@
-// The balance card: the total, the address count and what can be sent, as each balance refresh goes.
+// The balance card: the total, the address count, what can be sent now and what is still maturing,
+// as each balance refresh goes.
+import { ACCT } from '../../state/account.js';
 import { $ } from '../../lib/dom.js';
 import { dribToTvo } from '../../lib/format.js';
 import { onBalance } from '../../state/scan.js';
-import { FEE_DRIB } from '../../../wallet/wallet.js';
+import { FEE_DRIB, splitCoins } from '../../../wallet/wallet.js';
+import { fetchCoins } from './coins.js';
+
+let latestSplit = 0;
+let shownFor = null; // the account whose coins the two lines describe
+
+// The coins behind the total, split by the coin selection's own rule: change from a send is not
+// spendable until it matures, so "available" counts only what a send can use, and the rest is
+// named beside it.
+async function showSpendable(acct) {
+  const load = ++latestSplit;
+  let split = { spendableDrib: 0n, maturingDrib: 0n };
+  if (acct.total > 0n) split = await fetchCoins(acct).then(({ daa, coins }) => splitCoins(coins, daa), () => null);
+  if (load !== latestSplit || ACCT !== acct) return;
+  shownFor = acct;
+  $('w-avail').textContent = split && split.spendableDrib > FEE_DRIB ? `available: ${dribToTvo(split.spendableDrib - FEE_DRIB)} TVO` : '';
+  $('w-maturing').textContent = split?.maturingDrib > 0n ? `maturing: ${dribToTvo(split.maturingDrib)} TVO` : '';
+}
 
 function showBalance(acct) {
   $('w-bal').textContent = dribToTvo(acct.total);
   $('w-addrcount').textContent = acct.type === 'hd' ? `${acct.funded.length} funded of ${acct.keys.length} scanned` : 'single address';
-  $('w-avail').textContent = acct.total > FEE_DRIB ? `available: ${dribToTvo(acct.total - FEE_DRIB)} TVO` : '';
+  return showSpendable(acct);
 }
 
 export function bindBalance() {
   onBalance((state, acct) => {
     if (state === 'read') showBalance(acct);
     else $('w-bal').textContent = state === 'reading' ? '…' : 'offline';
+    // Another wallet's figures must not stand beside this one's balance while it is read.
+    if (state === 'reading' && acct !== shownFor) $('w-avail').textContent = $('w-maturing').textContent = '';
   });
 }

@@ -5,8 +5,8 @@ import { $, toast } from '../../lib/dom.js';
 import { short } from '../../lib/format.js';
 import { ask } from '../../lib/modal.js';
 import {
-  KEYSTORE_KEY, addrFromPriv, checkMnemonic, clearKeyCache, hasKeystore, hex, keystoreAddr, loadKeystore,
-  looksLikePhrase, makeMnemonic, pwStrength, saveKeystore, unhex, validPriv,
+  addrFromPriv, checkMnemonic, clearKeyCache, hasKeystore, hex, keystoreAddr, loadKeystore,
+  looksLikePhrase, makeMnemonic, pwStrength, saveKeystore, setKeystoreAddr, unhex, validPriv,
 } from '../../../wallet/wallet.js';
 import { firstHistoryPage } from './history.js';
 import { drawQR } from './receive.js';
@@ -18,10 +18,15 @@ const utf8 = (text) => new TextEncoder().encode(text);
 // The password was right but the balances could not be read: the wallet is open all the same.
 const EXPLORER_DOWN = 'Wallet open, but the explorer could not be reached. Press Refresh to load the balance.';
 
+// The user asked to replace the stored wallet: the setup form shows, but the record stays until a
+// new wallet is saved over it, so closing the app or turning back loses nothing.
+let replacing = false;
+
 /** Open view with an account, unlock form with a stored keystore, else the setup form. */
 export function renderWallet() {
-  const state = ACCT ? 'view' : hasKeystore() ? 'unlock' : 'setup';
+  const state = ACCT ? 'view' : hasKeystore() && !replacing ? 'unlock' : 'setup';
   for (const block of ['setup', 'unlock', 'view']) $(`w-${block}`).hidden = block !== state;
+  $('w-replace-note').hidden = !(state === 'setup' && hasKeystore());
   if (state === 'view') {
     $('w-addr').textContent = ACCT.primaryAddr;
     drawQR(ACCT.primaryAddr);
@@ -48,9 +53,16 @@ async function withBusyButton(button, busyText, job) {
   }
 }
 
+/** Saves the new wallet over the stored one, which ends a replacement. */
+async function saveWallet(type, secret, addr, pass) {
+  await saveKeystore(type, secret, addr, pass);
+  replacing = false;
+}
+
 /** Shows the open wallet and its balances after create, import and unlock. */
 async function activate(scan) {
   renderWallet();
+  $('w-title').focus();
   await refreshBalance(scan);
   firstHistoryPage();
 }
@@ -69,12 +81,12 @@ export async function createWallet() {
   if (pass.length < MIN_PASSWORD) return toast('Password must be at least 8 characters.', 'err');
   if (pass !== $('w-newpass2').value) return toast('Passwords do not match.', 'err');
   const phrase = makeMnemonic();
-  await saveKeystore('hd', utf8(phrase), standardAddr(phrase), pass);
+  await saveWallet('hd', utf8(phrase), standardAddr(phrase), pass);
   $('w-newpass').value = '';
   $('w-newpass2').value = '';
   $('w-strength').textContent = '';
-  // The phrase stays in view, above the open wallet, until the user says it is written down.
-  $('w-reveal-key').textContent = phrase;
+  // The phrase stays in view, above the open wallet, until the user shows it is written down.
+  showNewPhrase(phrase);
   $('w-reveal').hidden = false;
   const opened = await openAndScan(phrase);
   if (!opened) return;
@@ -92,7 +104,7 @@ export function importWallet() {
     let opened = { ok: true };
     if (looksLikePhrase(text)) {
       if (!checkMnemonic(text)) return toast('Recovery phrase is invalid, check the words and their order.', 'err');
-      await saveKeystore('hd', utf8(text), standardAddr(text), pass);
+      await saveWallet('hd', utf8(text), standardAddr(text), pass);
       opened = await openAndScan(text, setLabel);
       if (!opened) return;
     } else {
@@ -100,7 +112,7 @@ export function importWallet() {
       if (!HEX_KEY.test(digits)) return toast('Enter a 12/24-word phrase or a 64-hex private key.', 'err');
       const key = unhex(digits.toLowerCase());
       if (!validPriv(key)) return toast('Invalid private key.', 'err');
-      await saveKeystore('key', key, addrFromPriv(key), pass);
+      await saveWallet('key', key, addrFromPriv(key), pass);
       setSingleKey(key);
     }
     $('w-impkey').value = '';
@@ -135,6 +147,51 @@ export function unlockWallet() {
   });
 }
 
+const WORDS_ASKED = 3;
+
+/** The new phrase as numbered words; its text is still the phrase, word by word with single spaces. */
+function showNewPhrase(phrase) {
+  const box = $('w-reveal-key');
+  box.replaceChildren();
+  phrase.split(' ').forEach((word, i) => {
+    if (i) box.append(' ');
+    const span = document.createElement('span');
+    span.className = 'word';
+    span.textContent = word;
+    box.append(span);
+  });
+}
+
+/** WORDS_ASKED different word numbers (1-based), at random, in rising order. */
+function wordNumbers(count) {
+  const picked = new Set();
+  while (picked.size < WORDS_ASKED) picked.add(1 + (crypto.getRandomValues(new Uint32Array(1))[0] % count));
+  return [...picked].sort((a, b) => a - b);
+}
+
+/** "I have written it down": hides the new phrase only once three of its words, asked by number, are typed right. */
+export async function checkNewPhrase() {
+  const words = [...$('w-reveal-key').querySelectorAll('.word')].map((span) => span.textContent);
+  const asked = wordNumbers(words.length);
+  const numbers = `${asked.slice(0, -1).join(', ')} and ${asked.at(-1)}`;
+  // The words on screen are blurred while the question is open: the answer must come from the copy.
+  const box = $('w-reveal-key');
+  box.classList.add('veiled');
+  const answer = await ask({
+    title: 'Check your written phrase',
+    text: `From what you wrote down, type words ${numbers} of your recovery phrase, in that order, separated by spaces.`,
+    input: 'text',
+    ok: 'Check',
+  }).finally(() => box.classList.remove('veiled'));
+  if (answer === null) return;
+  const typed = answer.trim().toLowerCase().split(/\s+/);
+  if (typed.length !== asked.length || asked.some((n, i) => typed[i] !== words[n - 1])) {
+    return toast(`Those are not words ${numbers} of your phrase. Compare your copy with the words on screen and try again.`, 'err');
+  }
+  hideReveal('w-reveal');
+  toast('Recovery phrase checked. Keep your written copy safe and private.');
+}
+
 function closeWallet() {
   setAccount(null);
   clearKeyCache();
@@ -145,6 +202,14 @@ function closeWallet() {
 
 export function lock() {
   closeWallet();
+  $('w-pass').focus();
+}
+
+/** From the setup form back to the stored wallet, which a switch did not remove. */
+export function switchBack() {
+  replacing = false;
+  renderWallet();
+  $('w-pass').focus();
 }
 
 export async function backupWallet() {
@@ -169,7 +234,7 @@ export async function backupWallet() {
 export async function switchWallet() {
   const question = 'Import or create a different wallet? Make sure your current recovery phrase is backed up first, this device will replace it.';
   if (!(await ask({ title: 'Switch / import different wallet', text: question, ok: 'Continue' }))) return;
-  localStorage.removeItem(KEYSTORE_KEY);
+  replacing = true;
   closeWallet();
   toast('Back up done? You can now create or import another wallet.');
 }
@@ -203,7 +268,8 @@ export function bindFlows() {
     refreshBalance();
     firstHistoryPage();
   });
-  onClick('w-reveal-done', () => hideReveal('w-reveal'));
+  onClick('w-switch-back', switchBack);
+  onClick('w-reveal-done', checkNewPhrase);
   onClick('w-show-import', () => ($('w-import-card').hidden = !$('w-import-card').hidden));
   $('w-pass').addEventListener('keydown', (e) => e.key === 'Enter' && unlockWallet());
   $('w-newpass').addEventListener('input', showStrength);
@@ -213,6 +279,11 @@ export function bindFlows() {
       for (const id of box.dataset.for.split(' ')) $(id).type = box.checked ? 'text' : 'password';
     });
   }
-  // A refresh may move the main address (funds found on the legacy scheme): keep the view current.
-  onAccountChange((acct) => acct && !$('w-view').hidden && renderWallet());
+  onAccountChange((acct) => {
+    if (!acct) return;
+    // A scan may move the main address (funds found on the legacy scheme): the view and the
+    // locked screen name the wallet by it. The open account is always the stored wallet.
+    if (acct.primaryAddr !== keystoreAddr()) setKeystoreAddr(acct.primaryAddr);
+    if (!$('w-view').hidden) renderWallet();
+  });
 }

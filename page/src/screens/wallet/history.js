@@ -20,7 +20,22 @@ const timeText = (ms) => {
   return ms && Number.isFinite(date.getTime()) ? date.toLocaleString() : '';
 };
 
-/** One row: shortened id linking to the explorer, direction and time, signed amount. */
+// Pending or confirmed, where the explorer says whether a block accepted the transaction.
+const statusText = (tx) => (tx.is_accepted === true ? 'confirmed' : tx.is_accepted === false ? 'pending' : '');
+
+/**
+ * The other side of a transaction: for a payment out, the first address paid that is not the
+ * wallet's own; for a payment in, the first paying address that is not. Empty when the explorer
+ * names none (a coin minted to the wallet).
+ */
+function otherSide(tx, own, received) {
+  const addrs = received ? tx.inputs.map((i) => i.previous_outpoint_address) : tx.outputs.map((o) => o.script_public_key_address);
+  const other = addrs.find((addr) => addr && !own.has(addr));
+  if (other) return { text: `${received ? 'from' : 'to'} ${short(String(other), 20)}`, title: String(other) };
+  return !received && addrs.length ? { text: 'to your own address', title: '' } : null;
+}
+
+/** One row: shortened id linking to the explorer, direction, other side, status and time, signed amount. */
 function txRow(tx, own) {
   const id = String(tx.transaction_id ?? tx.transactionId ?? '');
   let net = 0n;
@@ -33,7 +48,14 @@ function txRow(tx, own) {
   link.target = '_blank';
   link.rel = 'noopener';
   const left = el('div');
-  left.append(link, el('div', 'faint', `${received ? 'Received' : 'Sent'} · ${timeText(tx.block_time)}`));
+  const facts = [received ? 'Received' : 'Sent', statusText(tx), timeText(tx.block_time)].filter(Boolean);
+  left.append(link, el('div', 'faint', facts.join(' · ')));
+  const side = otherSide(tx, own, received);
+  if (side) {
+    const line = el('div', 'faint txside', side.text);
+    if (side.title) line.title = side.title;
+    left.append(line);
+  }
   const amount = `${received ? '+' : '−'}${dribToTvo(received ? net : -net)} TVO`;
   const row = el('div', 'txrow');
   row.append(left, el('div', `txamt ${received ? 'in' : 'out'}`, amount));
@@ -46,24 +68,26 @@ export async function refreshHistory() {
   if (!acct) return;
   const load = ++latestLoad;
   const offset = histOffset;
+  const current = () => load === latestLoad && ACCT === acct; // a later load (paging, another account) owns the card
   const box = $('w-history');
   box.replaceChildren(el('div', 'muted', 'Loading…'));
   const page = await getHistory(acct.primaryAddr, offset);
-  // A later load (paging, another account) owns the card now.
-  if (load !== latestLoad || ACCT !== acct) return;
+  if (!current()) return;
+  $('w-hpage').textContent = `page ${offset / HIST_PAGE + 1}`;
+  $('w-hprev').disabled = offset === 0;
+  $('w-hnext').disabled = true;
   if (!page?.length) {
     box.replaceChildren(el('div', 'muted', `No transactions${offset > 0 ? ' on this page.' : ' on the main address.'}`));
     $('w-histnav').hidden = offset === 0;
-    $('w-hprev').disabled = offset === 0;
-    $('w-hnext').disabled = true;
     return;
   }
   const own = new Set([acct.primaryAddr, ...acct.keys.map((k) => k.addr)]);
   box.replaceChildren(...page.map((tx) => txRow(tx, own)));
   $('w-histnav').hidden = false;
-  $('w-hprev').disabled = offset === 0;
-  $('w-hnext').disabled = page.length < HIST_PAGE;
-  $('w-hpage').textContent = `page ${offset / HIST_PAGE + 1}`;
+  // A full page may be the last one: Next only once the page after it is known to hold something.
+  if (page.length < HIST_PAGE) return;
+  const next = await getHistory(acct.primaryAddr, offset + HIST_PAGE);
+  if (current()) $('w-hnext').disabled = !next?.length;
 }
 
 /** Back to the newest page (wallet shown, Refresh pressed). */

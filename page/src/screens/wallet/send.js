@@ -1,11 +1,13 @@
-// The send card: Send and Send max. The transaction is built and signed on a worker, so a send
-// of hundreds of inputs never freezes the page.
+// The send card: Send (with a review of what will be paid before anything is signed) and Send max.
+// The transaction is signed on a worker, so a send of hundreds of inputs never freezes the page.
 import { ACCT } from '../../state/account.js';
 import { $, toast } from '../../lib/dom.js';
-import { plainTvo, short, tvoToDrib } from '../../lib/format.js';
+import { dribToTvo, plainTvo, readAmount, short } from '../../lib/format.js';
+import { ask } from '../../lib/modal.js';
 import {
-  FEE_DRIB, buildSendTxOffThread, decodeAddress, getCoinsOf, getDag, prepareSigningWorker, splitCoins, submitTx,
+  FEE_DRIB, decodeAddress, prepareSigningWorker, sendRequest, signOffThread, splitCoins, submitTx,
 } from '../../../wallet/wallet.js';
+import { fetchCoins } from './coins.js';
 import { refreshHistory } from './history.js';
 import { refreshBalance } from '../../state/scan.js';
 
@@ -21,29 +23,45 @@ const isAddress = (text) => {
   }
 };
 
-/** The current DAA score and the coins of the funded addresses (or the first one). */
-async function coinsToSpend(acct) {
-  const { daa } = await getDag();
-  const coins = await getCoinsOf((acct.funded.length ? acct.funded : acct.keys.slice(0, 1)).map((entry) => entry.addr));
-  return { daa, coins };
-}
+/** The review question: everything a send request pays, to whom, from how many coins. */
+const reviewText = (to, { outputs, fee, picked }) =>
+  [
+    `To: ${to}`,
+    `Amount: ${dribToTvo(outputs[0].amount)} TVO`,
+    `Fee: ${dribToTvo(fee)} TVO`,
+    `Total: ${dribToTvo(outputs[0].amount + fee)} TVO`,
+    `Coins spent: ${picked.length}`,
+  ].join('\n');
 
 export async function sendTx() {
   const acct = ACCT;
   if (!acct) return;
   const to = $('w-to').value.trim();
-  // An amount that rounds to 0 drib would only pay the fee.
-  const drib = tvoToDrib($('w-amt').value);
-  if (!to || !(drib > 0n)) return toast('Enter a recipient and amount.', 'err');
+  const amountText = $('w-amt').value;
+  if (!to || !amountText.trim()) return toast('Enter a recipient and amount.', 'err');
+  const amount = readAmount(amountText);
+  if (amount.error) return toast(amount.error, 'err');
   if (!isAddress(to)) return toast('Invalid recipient address.', 'err');
 
+  // Disabled before anything is awaited, while the coins are read and from OK to the explorer's
+  // answer: one send at a time.
   const button = $('w-send-btn');
   button.disabled = true;
-  button.textContent = 'Sending…';
-  prepareSigningWorker(); // starts while the coins are fetched
+  prepareSigningWorker(); // starts while the coins are fetched and the review is read; it holds no key yet
   try {
-    const { daa, coins } = await coinsToSpend(acct);
-    const { body } = await buildSendTxOffThread(acct.keyByAddr, acct.primaryAddr, to, drib, FEE_DRIB, coins, daa);
+    const { daa, coins } = await fetchCoins(acct);
+    // Every check of the send runs here, so a send that cannot be made fails before the review,
+    // and the request reviewed is the one signed.
+    const request = sendRequest(acct.keyByAddr, acct.primaryAddr, to, amount.drib, FEE_DRIB, coins, daa);
+    // The review is modal, so nothing behind it can be pressed: the button is live again to take the
+    // focus back when it closes (a disabled one cannot, and the keyboard would be left nowhere).
+    button.disabled = false;
+    button.focus();
+    const confirmed = await ask({ title: 'Review your send', text: reviewText(to, request), ok: 'Send', cancel: 'Cancel' });
+    if (!confirmed || ACCT !== acct) return;
+    button.disabled = true;
+    button.textContent = 'Sending…';
+    const { body } = await signOffThread(request);
     const { status, data } = await submitTx(body);
     if (status >= 200 && status < 300 && data.transactionId) {
       toast(`Sent. Tx ${short(String(data.transactionId), 16)}`);
@@ -69,14 +87,20 @@ export async function sendTx() {
 export async function sendMax() {
   const acct = ACCT;
   if (!acct || acct.total <= FEE_DRIB) return toast('Not enough balance to send.', 'err');
+  let split;
   try {
-    const { daa, coins } = await coinsToSpend(acct);
-    const { spendableDrib, maturingDrib } = splitCoins(coins, daa);
-    if (spendableDrib > FEE_DRIB) $('w-amt').value = plainTvo(spendableDrib - FEE_DRIB);
-    else if (maturingDrib > 0n) toast('Not enough spendable balance yet: your newest coins are still maturing. Try again shortly.', 'err');
-    else toast('Not enough balance to send.', 'err');
+    const { daa, coins } = await fetchCoins(acct);
+    split = splitCoins(coins, daa);
   } catch (err) {
-    toast(`Error: ${err?.message ?? err}`, 'err');
+    return toast(`Error: ${err?.message ?? err}`, 'err');
+  }
+  if (ACCT !== acct) return;
+  if (split.spendableDrib > FEE_DRIB) {
+    $('w-amt').value = plainTvo(split.spendableDrib - FEE_DRIB);
+  } else if (split.maturingDrib > 0n) {
+    toast(`Not enough balance to send yet: ${dribToTvo(split.maturingDrib)} TVO is still maturing. Try again shortly.`, 'err');
+  } else {
+    toast('Not enough balance to send.', 'err');
   }
 }
 
