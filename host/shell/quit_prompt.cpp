@@ -19,17 +19,14 @@ void QuitPrompt::install(GtkWidget* window, WebKitWebView* view) {
 // TRUE keeps the window: the page is being asked, or already was.
 gboolean QuitPrompt::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   auto* self = static_cast<QuitPrompt*>(data);
-  auto running = running_roles(self->procs_);
-  switch (self->question_.close_requested(running)) {
-    case QuitQuestion::Step::close:
-      return FALSE;
-    case QuitQuestion::Step::ask:
-      self->ask(running);
-      return TRUE;
-    case QuitQuestion::Step::ignore:
-      return TRUE;
+  self->roles_ = running_roles(self->procs_);
+  const auto step = self->question_.close_requested(self->roles_);
+  if (step == QuitQuestion::Step::close) return FALSE;
+  if (step == QuitQuestion::Step::probe) {
+    self->pending_ = g_cancellable_new();
+    self->probe();
   }
-  return FALSE;
+  return TRUE;
 }
 
 // The window went another way (the page or an automation client closed it): nothing left to ask.
@@ -40,18 +37,62 @@ void QuitPrompt::on_destroy(GtkWidget*, gpointer data) {
   self->view_ = nullptr;
 }
 
-void QuitPrompt::ask(const std::vector<std::string>& roles) {
+void QuitPrompt::follow(QuitQuestion::Step step) {
+  switch (step) {
+    case QuitQuestion::Step::close:
+      close();
+      break;
+    case QuitQuestion::Step::probe:
+      probe();
+      break;
+    case QuitQuestion::Step::ask:
+      ask();
+      break;
+    case QuitQuestion::Step::wait:
+      break;
+  }
+}
+
+// A script that only reads a type: a page whose thread is stuck never answers it.
+void QuitPrompt::probe() {
+  const std::string script = std::string("typeof globalThis.") + kAskQuitFunction;
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, pending_, on_probed, this);
+  timer_ = g_timeout_add(std::chrono::duration_cast<std::chrono::milliseconds>(kPageAliveLimit).count(), on_time_up,
+                         this);
+}
+
+void QuitPrompt::on_probed(GObject* view, GAsyncResult* result, gpointer data) {
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+  std::optional<std::string> type;
+  if (value && jsc_value_is_string(value)) {
+    char* text = jsc_value_to_string(value);
+    type = text;
+    g_free(text);
+  }
+  g_clear_error(&error);
+  g_clear_object(&value);
+  if (cancelled) return;  // the question is over, or the window is gone: `data` may be too
+  static_cast<QuitPrompt*>(data)->follow(static_cast<QuitPrompt*>(data)->question_.probed(type));
+}
+
+gboolean QuitPrompt::on_time_up(gpointer data) {
+  auto* self = static_cast<QuitPrompt*>(data);
+  self->timer_ = 0;
+  self->follow(self->question_.time_up());
+  return G_SOURCE_REMOVE;
+}
+
+// The user's decision has no time limit: the probes go on meanwhile and close a page that stops answering.
+void QuitPrompt::ask() {
   // WebKit passes no arrays as arguments: the names travel as JSON text.
   GVariantBuilder arguments;
   g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
-  g_variant_builder_add(&arguments, "{sv}", "roles", g_variant_new_string(nlohmann::json(roles).dump().c_str()));
-  // A missing function throws, and so closes the window like any other failure.
+  g_variant_builder_add(&arguments, "{sv}", "roles", g_variant_new_string(nlohmann::json(roles_).dump().c_str()));
   const std::string body = std::string("return await globalThis.") + kAskQuitFunction + "(JSON.parse(roles));";
-  pending_ = g_cancellable_new();
   webkit_web_view_call_async_javascript_function(view_, body.c_str(), -1, g_variant_builder_end(&arguments), nullptr,
                                                  nullptr, pending_, on_answer, this);
-  timer_ = g_timeout_add(std::chrono::duration_cast<std::chrono::milliseconds>(kQuitAnswerLimit).count(), on_time_up,
-                         this);
 }
 
 void QuitPrompt::on_answer(GObject* view, GAsyncResult* result, gpointer data) {
@@ -62,21 +103,18 @@ void QuitPrompt::on_answer(GObject* view, GAsyncResult* result, gpointer data) {
   if (value && jsc_value_is_boolean(value)) answer = jsc_value_to_boolean(value);
   g_clear_error(&error);
   g_clear_object(&value);
-  if (cancelled) return;  // the time ran out first, or the window is gone: `data` may be too
-  static_cast<QuitPrompt*>(data)->settle(answer);
-}
-
-gboolean QuitPrompt::on_time_up(gpointer data) {
+  if (cancelled) return;  // the page stopped answering probes first, or the window is gone: `data` may be too
   auto* self = static_cast<QuitPrompt*>(data);
-  self->timer_ = 0;
-  self->settle(std::nullopt);
-  return G_SOURCE_REMOVE;
+  if (self->question_.answered(answer))
+    self->close();
+  else
+    self->stop_waiting();
 }
 
-void QuitPrompt::settle(std::optional<bool> answer) {
+// Destroying the window ends every child (the window-destroyed rule).
+void QuitPrompt::close() {
   stop_waiting();
-  // Destroying the window ends every child (the window-destroyed rule).
-  if (question_.answered(answer) && window_) gtk_widget_destroy(window_);
+  if (window_) gtk_widget_destroy(window_);
 }
 
 void QuitPrompt::stop_waiting() {

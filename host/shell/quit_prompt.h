@@ -1,8 +1,11 @@
 #pragma once
-// The window's close button while children run: asks the page whether to quit (QuitQuestion) and
-// closes the window on its answer, or when it gives none in time.
+// The window's close button while children run: asks the page whether to quit (QuitQuestion), probes
+// meanwhile that the page still answers, and closes the window on its answer or when it stops answering.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
+
+#include <string>
+#include <vector>
 
 #include "quit_question.h"
 
@@ -25,18 +28,22 @@ class QuitPrompt {
  private:
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
-  static void on_answer(GObject* view, GAsyncResult* result, gpointer self);
+  static void on_probed(GObject* view, GAsyncResult* result, gpointer self);
   static gboolean on_time_up(gpointer self);
-  void ask(const std::vector<std::string>& roles);
-  void settle(std::optional<bool> answer);
+  static void on_answer(GObject* view, GAsyncResult* result, gpointer self);
+  void follow(QuitQuestion::Step step);
+  void probe();
+  void ask();
+  void close();
   void stop_waiting();
 
   Procs& procs_;
   QuitQuestion question_;
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
-  GCancellable* pending_ = nullptr;  // the call to the page, while it runs
-  guint timer_ = 0;                  // the answer's time limit, while it runs
+  std::vector<std::string> roles_;   // the running roles the question names
+  GCancellable* pending_ = nullptr;  // the calls to the page, while the question is open
+  guint timer_ = 0;                  // the last probe's time limit, while the question is open
 };
 
 }  // namespace talvo::shell

@@ -1,4 +1,5 @@
-// When closing the window asks the page first, and what the page's answer means.
+// When closing the window asks the page first, what the page's answers mean, and when its silence
+// closes the window.
 #include "quit_question.h"
 
 #include <gtest/gtest.h>
@@ -8,14 +9,33 @@ namespace {
 
 using Step = QuitQuestion::Step;
 
+// A question that the page's probe has let through to the user.
+QuitQuestion asking() {
+  QuitQuestion question;
+  EXPECT_EQ(question.close_requested({"miner"}), Step::probe);
+  EXPECT_EQ(question.probed("function"), Step::ask);
+  return question;
+}
+
 TEST(QuitQuestion, AsksOnlyWhileChildrenRunAndOnlyOnceAtATime) {
   QuitQuestion question;
   EXPECT_EQ(question.close_requested({}), Step::close);
-  EXPECT_EQ(question.close_requested({"node", "pool"}), Step::ask);
-  EXPECT_EQ(question.close_requested({"node", "pool"}), Step::ignore);
-  EXPECT_EQ(question.close_requested({}), Step::ignore);  // the open question still decides
+  EXPECT_EQ(question.close_requested({"node", "pool"}), Step::probe);
+  EXPECT_EQ(question.close_requested({"node", "pool"}), Step::wait);
+  EXPECT_EQ(question.probed("function"), Step::ask);
+  EXPECT_EQ(question.close_requested({"node", "pool"}), Step::wait);
+  EXPECT_EQ(question.close_requested({}), Step::wait);  // the open question still decides
   EXPECT_FALSE(question.answered(false));
-  EXPECT_EQ(question.close_requested({"node"}), Step::ask);  // kept running: the next close asks again
+  EXPECT_EQ(question.close_requested({"node"}), Step::probe);  // kept running: the next close asks again
+}
+
+TEST(QuitQuestion, APageWithoutTheQuestionClosesAtOnce) {
+  for (const std::optional<std::string> type : {std::optional<std::string>("undefined"), std::optional<std::string>()}) {
+    QuitQuestion question;
+    ASSERT_EQ(question.close_requested({"node"}), Step::probe);
+    EXPECT_EQ(question.probed(type), Step::close) << type.value_or("no answer");
+    EXPECT_EQ(question.close_requested({"node"}), Step::probe) << "the question is over";
+  }
 }
 
 TEST(QuitQuestion, OnlyAPlainNoKeepsTheWindow) {
@@ -24,11 +44,30 @@ TEST(QuitQuestion, OnlyAPlainNoKeepsTheWindow) {
     bool closes;
   } cases[] = {{true, true}, {false, false}, {std::nullopt, true}};
   for (const auto& c : cases) {
-    QuitQuestion question;
-    ASSERT_EQ(question.close_requested({"miner"}), Step::ask);
+    QuitQuestion question = asking();
     EXPECT_EQ(question.answered(c.answer), c.closes) << (c.answer ? (*c.answer ? "true" : "false") : "none");
-    EXPECT_EQ(question.close_requested({"miner"}), Step::ask) << "the question is over";
+    EXPECT_EQ(question.close_requested({"miner"}), Step::probe) << "the question is over";
   }
+}
+
+TEST(QuitQuestion, TheUserMayTakeTheirTimeWhileThePageAnswersProbes) {
+  QuitQuestion question = asking();
+  for (int limit_passed = 0; limit_passed < 3; ++limit_passed) {
+    EXPECT_EQ(question.time_up(), Step::probe);
+    EXPECT_EQ(question.probed("function"), Step::wait);
+  }
+  EXPECT_FALSE(question.answered(false));
+}
+
+TEST(QuitQuestion, APageThatStopsAnsweringProbesClosesAfterTheLimit) {
+  QuitQuestion before_asking;
+  ASSERT_EQ(before_asking.close_requested({"node"}), Step::probe);
+  EXPECT_EQ(before_asking.time_up(), Step::close);
+
+  QuitQuestion while_asking = asking();
+  ASSERT_EQ(while_asking.time_up(), Step::probe);
+  EXPECT_EQ(while_asking.time_up(), Step::close);
+  EXPECT_EQ(while_asking.close_requested({"node"}), Step::probe) << "the question is over";
 }
 
 }  // namespace
