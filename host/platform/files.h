@@ -9,7 +9,8 @@
 
 namespace talvo::platform {
 
-// Creates or replaces `file` with `bytes`. Fails with the system text.
+// Creates or replaces `file` with `bytes`, never through a link (that would replace the file it points
+// to). Fails with the system text.
 Result<std::filesystem::path> write_file(const std::filesystem::path& file, std::string_view bytes);
 
 struct FileTail {

@@ -101,7 +101,22 @@ TEST_F(Launching, TheDataDirectoryAndTheLogsAreTheOwnersAlone) {
   fs::permissions(*app.data_dir, static_cast<fs::perms>(0755));
   ASSERT_TRUE(data_dir(app));
   EXPECT_EQ(mode(*app.data_dir), 0700u);
+  // So is a log made by an earlier version that others could read.
+  fs::permissions(log(), static_cast<fs::perms>(0644));
+  ASSERT_TRUE(launch({script("true"), {}, std::nullopt}));
+  EXPECT_EQ(mode(log()), 0600u);
   umask(usual);
+}
+
+// A link put in place of a log would have the child's output replace the file it points to.
+TEST_F(Launching, ALinkInPlaceOfTheLogIsRefusedAndItsTargetKept) {
+  auto target = dir.path / "secret.txt";
+  test::write_file(target, "secret\n");
+  std::filesystem::create_directories(log().parent_path());
+  std::filesystem::create_symlink(target, log());
+  EXPECT_EQ(launch({script("echo ran"), {}, std::nullopt}).error(), "Too many levels of symbolic links (os error 40)");
+  EXPECT_EQ(test::read_file(target), "secret\n");
+  EXPECT_FALSE(is_filled(slot));
 }
 
 TEST_F(Launching, AChildThatExitedIsNoticedOnceAndReaped) {

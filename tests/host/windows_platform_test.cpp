@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include "miner_commands.h"
+#include "commands/miner_commands.h"
+#include "commands/probes.h"
 #include "platform/paths.h"
 #include "platform/windows/windows_rules.h"
-#include "commands/probes.h"
 #include "procs.h"
 #include "test_support.h"
 #include "text.h"

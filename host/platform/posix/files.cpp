@@ -12,7 +12,7 @@ namespace talvo::platform {
 
 Result<std::filesystem::path> write_file(const std::filesystem::path& file, std::string_view bytes) {
   using R = Result<std::filesystem::path>;
-  int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return R::failure(system_error_text(errno));
   while (!bytes.empty()) {
     ssize_t n = write(fd, bytes.data(), bytes.size());
