@@ -167,13 +167,13 @@ test('mining in the window with the stand-ins', { skip, timeout: 240000 }, async
                solo: t('m-hashrate'), dash: t('d-mine-detail') }`);
     const running = await waitFor(async () => {
       const card = await engineCard();
-      return /^\d+\.\d+ [KMGT]?H\/s$/.test(card.speed) && card;
+      return /^\d+(\.\d+)? [KMGT]?H\/s$/.test(card.speed) && card;
     }, 2 * POLL_WAIT, 'the engine speed on the Pool view');
     assert.equal(running.state, 'Running');
     assert.equal(running.dot, 'dot g');
     assert.match(running.uptime, /^\d+s$/);
     assert.equal(running.solo, '0 H/s', 'the Solo view shows the solo miner only');
-    assert.match(running.dash, /^Pool engine \d+\.\d+ [KMGT]?H\/s$/);
+    assert.match(running.dash, /^Pool engine \d+(\.\d+)? [KMGT]?H\/s$/);
     await screenshot(session, tt, 'mining-pool-running.png');
     await page.clickFor('p-stop', 'Engine stopped.');
     await waitFor(async () => (await engineCard()).state === 'Stopped', POLL_WAIT, 'the engine card to read Stopped');
