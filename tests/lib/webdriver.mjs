@@ -14,6 +14,8 @@ export const BUILD_DIR = resolve(repo, process.env.TALVO_BUILD_DIR ?? 'build');
 export const HOST_BINARY = join(BUILD_DIR, 'app', 'talvo-desktop');
 export const DRIVER_BINARY = '/usr/bin/WebKitWebDriver';
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
+/** How long a click waits for a passing toast to uncover its element, as a person would. */
+const COVERED_CLICK_MS = 6000;
 /** WebDriver's codes of the keys a keyboard-only user needs besides text. */
 export const KEYS = { Tab: '\uE004', Enter: '\uE007', Shift: '\uE008', Escape: '\uE00C', Space: '\uE00D' };
 
@@ -172,7 +174,15 @@ export async function newSession(driver, { binary = HOST_BINARY, args = ['--auto
     },
     click: async (css) => {
       const element = await call('POST', `${base}/element`, { using: 'css selector', value: css });
-      await call('POST', `${base}/element/${element[ELEMENT]}/click`, {});
+      const until = Date.now() + COVERED_CLICK_MS;
+      for (;;) {
+        try {
+          return await call('POST', `${base}/element/${element[ELEMENT]}/click`, {});
+        } catch (e) {
+          if (!/element click intercepted/.test(e.message) || Date.now() > until) throw e;
+          await new Promise((done) => setTimeout(done, 200));
+        }
+      }
     },
     /** Waits for the page's question dialog; gives its text, then confirms it (true) or cancels it (false). */
     answerQuestion: async (accept) => {

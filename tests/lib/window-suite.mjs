@@ -72,15 +72,5 @@ export function windowSuite(options) {
   const w = {};
   before(async () => Object.assign(w, await openWindow(options)));
   after(() => w.close?.());
-  /** Saves the window as tests/out/<name>.png: a picture for reviewers, not a check, so a failure is only noted. */
-  w.screenshot = async (t, name) => {
-    try {
-      const shot = await fetch(`${w.driver.url}/session/${w.session.id}/screenshot`, { signal: AbortSignal.timeout(20000) });
-      mkdirSync(OUT_DIR, { recursive: true });
-      writeFileSync(join(OUT_DIR, `${name}.png`), Buffer.from((await shot.json()).value, 'base64'));
-    } catch (e) {
-      t.diagnostic(`no screenshot: ${e.message}`);
-    }
-  };
   return w;
 }
