@@ -43,9 +43,9 @@ function breaches(files, ids, hostCommands) {
     const source = stripComments(raw);
     const screen = screenOf(path);
     const below = !screen && path !== 'page/src/app.js' && path.startsWith('page/src/');
-    for (const [, spec] of source.matchAll(/(?:\bfrom\s*|\bimport\s*\(?\s*)['"]([^'"]+)['"]/g)) {
-      if (!spec.startsWith('.')) continue;
-      const target = posix.normalize(posix.join(posix.dirname(path), spec));
+    for (const [, specifier] of source.matchAll(/(?:\bfrom\s*|\bimport\s*\(?\s*)['"]([^'"]+)['"]/g)) {
+      if (!specifier.startsWith('.')) continue;
+      const target = posix.normalize(posix.join(posix.dirname(path), specifier));
       const other = screenOf(target);
       if (screen) {
         const allowed = other === screen || /^page\/src\/(state|lib|host)\//.test(target) || target === 'page/wallet/wallet.js';
