@@ -30,7 +30,7 @@ TEST(QuitQuestion, AsksOnlyWhileChildrenRunAndOnlyOnceAtATime) {
 }
 
 TEST(QuitQuestion, APageWithoutTheQuestionClosesAtOnce) {
-  for (const std::optional<std::string> type : {std::optional<std::string>("undefined"), std::optional<std::string>()}) {
+  for (const std::optional<std::string>& type : {std::optional<std::string>("undefined"), std::optional<std::string>()}) {
     QuitQuestion question;
     ASSERT_EQ(question.close_requested({"node"}), Step::probe);
     EXPECT_EQ(question.probed(type), Step::close) << type.value_or("no answer");
