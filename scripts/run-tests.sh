@@ -28,7 +28,7 @@ if [ -n "$windows_build" ] && [ -f "$windows_build/CTestTestfile.cmake" ] && com
   # while a new prefix still sets itself up can hang in its first CreateProcess.
   scripts/wine-run.sh "$prefix" wineboot -i >/dev/null 2>&1 || status=1
   WINEPREFIX="$prefix" timeout 300 wineserver -w || status=1
-  # One suite at a time: two test programs sharing one prefix's wineserver can fail to exit.
+  # One suite at a time: under one prefix's wineserver a test program's exit can wait for the other's.
   ctest --test-dir "$windows_build" --output-on-failure -j 1 || status=1
   WINEPREFIX="$prefix" wineserver -k 2>/dev/null || true
 fi

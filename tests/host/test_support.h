@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app_context.h"
 #include "procs.h"
@@ -26,9 +27,18 @@ struct TempDir {
       if (fs::create_directory(path)) break;
     }
   }
+  // Deepest entries first, for at most 5 s. Not remove_all: on Windows it spins for as long as
+  // another process holds open a file whose deletion is pending, which under Wine can be forever.
   ~TempDir() {
     std::error_code ignored;
-    fs::remove_all(path, ignored);
+    for (int attempt = 0; attempt < 100 && fs::exists(path, ignored); ++attempt) {
+      if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      std::vector<fs::path> entries;
+      for (fs::recursive_directory_iterator it(path, ignored), end; !ignored && it != end; it.increment(ignored))
+        entries.push_back(it->path());
+      for (auto each = entries.rbegin(); each != entries.rend(); ++each) fs::remove(*each, ignored);
+      fs::remove(path, ignored);
+    }
   }
 };
 

@@ -5,6 +5,7 @@
 
 #include "commands/miner_commands.h"
 #include "commands/probes.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/windows/windows_rules.h"
 #include "procs.h"
@@ -56,6 +57,11 @@ class Launching : public testing::Test {
     return pid;
   }
   Command tool(std::vector<std::string> args) { return {helper("host_child_tool"), std::move(args), std::nullopt}; }
+  // Until a `say started` child has printed. Under Wine a child ended while it still sets up its
+  // console leaves the console host behind, holding the child's log open until the test ends.
+  bool wait_until_started() const {
+    return test::wait_until([&] { return log_text() == "started\n"; }, 10s);
+  }
 };
 
 TEST_F(Launching, EachArgumentArrivesWholeWhateverItHolds) {
@@ -148,6 +154,24 @@ TEST_F(Launching, ThePoolEngineIsAnAbsolutePathAndNoBatchFile) {
   EXPECT_FALSE(is_filled(slot));
 }
 
+// A link put in place of a file the host writes would have it empty or replace the file it points to.
+// (Wine makes no links: there the test is skipped.)
+TEST_F(Launching, ALinkInPlaceOfALogOrConfigIsRefusedAndItsTargetKept) {
+  auto target = dir.path / "secret.txt";
+  test::write_file(target, "secret\n");
+  fs::create_directories(log().parent_path());
+  std::error_code linked;
+  fs::create_symlink(target, log(), linked);
+  if (linked) GTEST_SKIP() << "no symbolic links here: " << linked.message();
+  const std::string refused = platform::system_error_text(ERROR_CANT_RESOLVE_FILENAME);
+  EXPECT_EQ(launch(tool({"say", "ran"})).error(), refused);
+  EXPECT_FALSE(is_filled(slot));
+  auto config = dir.path / "config.yaml";
+  fs::create_symlink(target, config);
+  EXPECT_EQ(platform::write_file(config, "replaced").error(), refused);
+  EXPECT_EQ(test::read_file(target), "secret\n");
+}
+
 TEST_F(Launching, AChildThatExitedIsNoticedOnce) {
   auto pid = launch(tool({"exit", "3"}));
   ASSERT_TRUE(pid);
@@ -160,9 +184,10 @@ TEST_F(Launching, AChildThatExitedIsNoticedOnce) {
 
 TEST_F(Launching, KillEndsTheChildWithExitCodeOneAndEmptiesTheSlot) {
   kill(slot);  // empty: nothing happens
-  auto pid = launch(tool({"sleep", "30000"}));
+  auto pid = launch(tool({"say", "started"}));
   ASSERT_TRUE(pid);
   ProcessWatch watch(*pid);
+  ASSERT_TRUE(wait_until_started());
   EXPECT_TRUE(is_running(slot));
   kill(slot);
   EXPECT_FALSE(is_filled(slot));
@@ -179,10 +204,11 @@ TEST_F(Launching, ClosingTheWindowEndsEveryChild) {
   Procs& procs = guard.procs;
   std::vector<std::unique_ptr<ProcessWatch>> watches;
   for (ChildSlot* each : {&procs.node_child, &procs.miner_child, &procs.stratum_child, &procs.pool_child}) {
-    auto child = spawn_logged(app, tool({"sleep", "30000"}), "pool");
+    auto child = spawn_logged(app, tool({"say", "started"}), "pool");
     ASSERT_TRUE(child) << child.error();
     watches.push_back(std::make_unique<ProcessWatch>(child->process_id()));
     each->set(std::move(*child));
+    ASSERT_TRUE(wait_until_started());
   }
   end_all_children(procs);
   for (ChildSlot* each : {&procs.node_child, &procs.miner_child, &procs.stratum_child, &procs.pool_child})

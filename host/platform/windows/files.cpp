@@ -5,13 +5,38 @@
 #include <cstdint>
 
 #include "platform/paths.h"
+#include "platform/windows/no_link_file.h"
 
 namespace talvo::platform {
 
+HANDLE create_file_no_link(const std::filesystem::path& file, DWORD share, bool inheritable) {
+  SECURITY_ATTRIBUTES security{sizeof(SECURITY_ATTRIBUTES), nullptr, inheritable ? TRUE : FALSE};
+  // OPEN_ALWAYS, not CREATE_ALWAYS: with the reparse point flag it opens a link itself, unchanged,
+  // so that it can be refused before anything is emptied.
+  HANDLE out = CreateFileW(file.c_str(), GENERIC_WRITE, share, &security, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (out == INVALID_HANDLE_VALUE) return out;
+  BY_HANDLE_FILE_INFORMATION info{};
+  DWORD refused = 0;
+  if (GetFileType(out) != FILE_TYPE_DISK || !GetFileInformationByHandle(out, &info))
+    refused = ERROR_INVALID_PARAMETER;
+  else if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+    refused = ERROR_CANT_RESOLVE_FILENAME;
+  else if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))
+    refused = ERROR_INVALID_PARAMETER;
+  else if (!SetEndOfFile(out))  // freshly opened: the position is 0
+    refused = GetLastError();
+  if (refused) {
+    CloseHandle(out);
+    SetLastError(refused);
+    return INVALID_HANDLE_VALUE;
+  }
+  return out;
+}
+
 Result<std::filesystem::path> write_file(const std::filesystem::path& file, std::string_view bytes) {
   using R = Result<std::filesystem::path>;
-  HANDLE out = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE out = create_file_no_link(file, FILE_SHARE_READ, false);
   if (out == INVALID_HANDLE_VALUE) return R::failure(system_error_text(static_cast<int>(GetLastError())));
   while (!bytes.empty()) {
     DWORD written = 0;

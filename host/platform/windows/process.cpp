@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/paths.h"
+#include "platform/windows/no_link_file.h"
 #include "platform/windows/win_text.h"
 #include "platform/windows/windows_rules.h"
 
@@ -164,10 +165,9 @@ std::string quoted_command_line(const Command& command) {
 }
 
 Result<Child> spawn_logged_to(const Command& command, const std::filesystem::path& log) {
-  auto security = inheritable();
   // Shared for reading, writing and deletion: the status commands read the log while the child writes.
-  OwnedHandle out(CreateFileW(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              &security, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  // Never through a link, which would empty the file it points to.
+  OwnedHandle out(create_file_no_link(log, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, true));
   if (!out.h) return last_error<Child>();
   // A duplicate of the same file object: one shared position, so the two streams interleave in order.
   HANDLE copy = nullptr;
