@@ -14,10 +14,9 @@ mapfile -t jstests < <(find tests -name '*.test.mjs' -not -path 'tests/desktop/*
 if ((${#jstests[@]})); then
   node --test --test-concurrency=2 "${jstests[@]}" || status=1
 fi
-# The window tests run one file at a time: the stand-in node and bridge use the machine's fixed ports.
 mapfile -t desktop < <(find tests/desktop -name '*.test.mjs' | sort)
 if ((${#desktop[@]})); then
-  node --test --test-concurrency=1 "${desktop[@]}" || status=1
+  scripts/run-window-tests.sh "${desktop[@]}" || status=1
 fi
 # The package test builds the release profile first: alone, so it slows no timed window test.
 node --test tests/package/*.test.mjs || status=1

@@ -1,8 +1,8 @@
 // Page-to-host round trip of node_status, and how the page and the window fare while a local_http call
 // waits on a silent server. Run under a display: xvfb-run -a node bench/host/roundtrip.mjs [calls]
-import { createServer } from 'node:net';
 import { missingPrerequisite, newSession, startDriver, tempHome } from '../../tests/lib/webdriver.mjs';
 import { PAINTING_ENV, SAMPLE_LOOP, summary } from '../lib/page-timing.mjs';
+import { silentServer } from '../lib/silent-server.mjs';
 
 const CALLS = Number(process.argv[2] ?? 500);
 const HANG_MS = 3000;
@@ -15,12 +15,7 @@ if (reason) {
 
 const home = tempHome();
 const driver = await startDriver({ ...home.env, ...PAINTING_ENV });
-const sockets = new Set();
-const silent = createServer((socket) => {
-  sockets.add(socket);
-  setTimeout(() => socket.destroy(), HANG_MS);
-});
-await new Promise((ok) => silent.listen(0, '127.0.0.1', ok));
+const silent = await silentServer(HANG_MS);
 let session;
 try {
   session = await newSession(driver);
@@ -64,7 +59,7 @@ try {
      window.__hang = { started: performance.now() };
      window.__hang.result = sample(waiting).then((s) => ({ ...s, waitedMs: performance.now() - window.__hang.started }));
      return 1`,
-    [`http://127.0.0.1:${silent.address().port}/`],
+    [silent.url],
   ));
   while (Date.now() < hangEnds) {
     await timed(() => session.execute('return 1'));
@@ -85,7 +80,6 @@ try {
   };
   console.log(JSON.stringify(report, null, 2));
 } finally {
-  for (const socket of sockets) socket.destroy();
   silent.close();
   await session?.end();
   await driver.stop();

@@ -4,10 +4,10 @@
 // no relay call waiting give the baseline. Run under a display:
 // xvfb-run -a node bench/host/stop-during-relay.mjs [baseline cycles]
 import { chmodSync, writeFileSync } from 'node:fs';
-import { createServer } from 'node:net';
 import { join } from 'node:path';
 import { hostCopy, missingPrerequisite, newSession, startDriver, tempHome } from '../../tests/lib/webdriver.mjs';
 import { summary } from '../lib/page-timing.mjs';
+import { silentServer } from '../lib/silent-server.mjs';
 
 const CYCLES = Number(process.argv[2] ?? 5);
 const RELAY_SILENT_MS = 10000;
@@ -50,12 +50,7 @@ for (const tool of ['talvod', 'talvominer', 'talvo-stratum']) {
   chmodSync(path, 0o755);
 }
 const driver = await startDriver(home.env);
-const sockets = new Set();
-const silent = createServer((socket) => {
-  sockets.add(socket);
-  setTimeout(() => socket.destroy(), RELAY_SILENT_MS);
-});
-await new Promise((ok) => silent.listen(0, '127.0.0.1', ok));
+const silent = await silentServer(RELAY_SILENT_MS);
 let session;
 try {
   session = await newSession(driver, { binary });
@@ -80,7 +75,7 @@ try {
        const times = stopped.filter((s) => s.at < relayEndedAt).map((s) => s.ms);
        return { times, relayMs: relayEndedAt - started };
      })().then(done, (e) => done(String(e)));`,
-    [`http://127.0.0.1:${silent.address().port}/`],
+    [silent.url],
   );
   if (typeof idle === 'string' || typeof during === 'string') throw new Error(`page failed: ${idle} ${during}`);
 
@@ -91,7 +86,6 @@ try {
     relayCallMs: Math.round(during.relayMs),
   }, null, 2));
 } finally {
-  for (const socket of sockets) socket.destroy();
   silent.close();
   await session?.end();
   await driver.stop();

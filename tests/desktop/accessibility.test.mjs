@@ -1,7 +1,7 @@
 // The real window for a keyboard-only user and under axe-core: a wallet created, its phrase checked,
 // hidden and revealed again behind the password question, a send reviewed, cancelled and sent, the solo
 // miner started and stopped with Tab, Shift+Tab, Enter, Space and Esc alone, every focus stop visibly
-// marked; and no axe violation on the dashboard and the open wallet.
+// marked; and no axe violation on the dashboard, the open wallet, Mining, Network and Earn.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { describe, test } from 'node:test';
@@ -176,5 +176,14 @@ describe('the window for keyboard and screen reader users', { skip }, () => {
     await win.session.click('#nav-wallet');
     assert.equal(await js("return document.getElementById('w-view').checkVisibility()"), true);
     assert.equal(await axeViolations(), '');
+  });
+
+  // The window shows controls that browser mode hides (solo miner, bridge, node control).
+  test('axe finds nothing on Mining, Network and Earn', async () => {
+    for (const screen of ['mining', 'network', 'earn']) {
+      await win.session.click(`#nav-${screen}`);
+      assert.equal(await js('return document.getElementById(arguments[0]).hidden', [`tab-${screen}`]), false);
+      assert.equal(await axeViolations(), '', screen);
+    }
   });
 });

@@ -191,6 +191,8 @@ test('mining in the window with the stand-ins', { skip, timeout: 240000 }, async
     assert.equal(await page.text('p-state'), 'Failed');
     await page.press('#p-engine-log button');
     await waitFor(async () => /no pool given/.test(await page.text('p-engine-log')), 5000, 'the log in the card');
+    assert.deepEqual(await session.execute("const log = document.querySelector('#p-engine-log pre'); return [log.tabIndex, log.getAttribute('aria-label')]"),
+      [0, 'pool log'], 'the keyboard can reach and scroll the log');
   });
 
   await t.test('a failed launch is reported, and its log says why and what was tried', async () => {

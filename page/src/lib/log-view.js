@@ -18,6 +18,9 @@ export function logNotice(container, role) {
   const log = document.createElement('pre');
   log.className = 'log';
   log.hidden = true;
+  // Focusable, so that the keyboard can scroll a log longer than its box.
+  log.tabIndex = 0;
+  log.setAttribute('aria-label', `${role} log`);
   container.append(message, button, log);
 
   button.addEventListener('click', async () => {
