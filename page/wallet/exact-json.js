@@ -5,13 +5,19 @@ export const U64_MAX = 2n ** 64n - 1n;
 /** The most digits an exact integer may have: U64_MAX has 20, and BigInt's cost grows with the square. */
 export const MAX_EXACT_DIGITS = 20;
 
+// A number of 16 digits or more (it may be above 2^53) or with a fraction or exponent, at the start
+// or after a delimiter. Without one, every number in the text is a safe integer and JSON.parse reads it
+// exactly; the scan below walks every character, which takes tens of milliseconds on a history page of
+// large transactions. A match inside a string only costs that scan.
+const MAY_NEED_CARE = /(?:^|[:,[])\s*-?(?:\d{16}|\d+[.eE])/;
+
 /**
  * Parses JSON text; integer literals too large for a double come back as digit strings (which
  * exactInt reads), and so does the text of a fraction or exponent literal whose value is a whole
  * number, which exactInt refuses (Number() still reads it). Everything else is as JSON.parse gives it.
  */
 export function parseExactJson(text) {
-  if (!/\d{16}|[.eE]/.test(text)) return JSON.parse(text);
+  if (!MAY_NEED_CARE.test(text)) return JSON.parse(text);
   let out = '';
   let last = 0;
   const number = /-?\d+(\.\d+)?([eE][+-]?\d+)?/y;

@@ -179,6 +179,14 @@ test('exact JSON reading: unsafe integer literals and whole-valued fractions out
     ['{"a":9007199254740991,"b":9007199254740992}', { a: 9007199254740991, b: '9007199254740992' }],
     ['{"s":"x\\" 12345678901234567890 \\\\","n":-12345678901234567890}', { s: 'x" 12345678901234567890 \\', n: '-12345678901234567890' }],
     ['[12345678901234567.5, 1e21, 1.25e6, 2.0, 0.5, 1e-3, "1.0"]', ['12345678901234567.5', '1e21', '1.25e6', '2.0', 0.5, 1e-3, '1.0']],
+    // Where such a literal may stand: the start, after a delimiter and white space.
+    ['12345678901234567890', '12345678901234567890'],
+    [' \n2.0', '2.0'],
+    ['{"a":\n\t-1E3}', { a: '-1E3' }],
+    ['[1,\r\n 9007199254740993]', [1, '9007199254740993']],
+    // Letters, hex and digits in strings, safe integers: read as JSON.parse reads them.
+    ['{"id":"0e9f1234567890123456","e":true,"n":[1234567890123456789e0]}', { id: '0e9f1234567890123456', e: true, n: ['1234567890123456789e0'] }],
+    ['{"id":"0e9f","time":1765000000000,"amount":-123456789012345}', { id: '0e9f', time: 1765000000000, amount: -123456789012345 }],
   ];
   for (const [text, value] of cases) assert.deepEqual(w.parseExactJson(text), value, text);
   assert.throws(() => w.parseExactJson('{"a":12345678901234567890'), SyntaxError);
