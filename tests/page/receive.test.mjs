@@ -30,3 +30,14 @@ test('a text no QR version holds shows "QR error" on the white surface', () => {
   drawQR('x'.repeat(3000));
   assert.deepEqual(calls, [['rect', '#ffffff', 0, 0, 148, 148], ['text', '#63768a', '11px sans-serif', 'QR error', 8, 20]]);
 });
+
+test('the same address again keeps the picture; another address is drawn', () => {
+  const calls = recordingCanvas();
+  drawQR('talvo:first');
+  const drawn = calls.length;
+  drawQR('talvo:first');
+  assert.equal(calls.length, drawn, 'a balance refresh must not encode and paint it again');
+  drawQR('talvo:second');
+  assert.ok(calls.length > drawn);
+  assert.deepEqual(calls[drawn], ['rect', '#ffffff', 0, 0, 148, 148]);
+});

@@ -5,8 +5,16 @@ import { qrMatrix } from '../../../wallet/wallet.js';
 
 const QUIET_MODULES = 2;
 
-/** Draws the level-M QR code of `text` into w-qr, a white quiet zone of 2 modules around it. */
+let drawnText = null;
+
+/**
+ * Draws the level-M QR code of `text` into w-qr, a white quiet zone of 2 modules around it. The
+ * wallet view is drawn again at every balance refresh: an unchanged address keeps its picture, as
+ * encoding and painting it again would hold the page for tens of milliseconds.
+ */
 export function drawQR(text) {
+  if (text === drawnText) return;
+  drawnText = text;
   const canvas = $('w-qr');
   const g = canvas.getContext('2d');
   g.fillStyle = '#ffffff';
