@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Runs window test files side by side, each with a network namespace of its own (needs root) and a
-# display of its own: the stand-in node and bridge listen on fixed ports, and a window on a shared
-# display takes the keyboard focus from the others. Each file's report is printed whole when it ends.
+# Runs window test files side by side, each in a network namespace of its own (inside a user
+# namespace, so root is not needed) and on a display of its own: the stand-in node and bridge listen
+# on fixed ports, and a window on a shared display takes the keyboard focus from the others. Each
+# file's report is printed whole when the file ends.
 #   run-window-tests.sh FILE...    exits 1 when any file failed
 set -uo pipefail
 self=$(realpath "$0")
 if [ "${1:-}" = --one ]; then
   display=$2 file=$3
   report=$(mktemp)
-  unshare -n bash -c 'ip link set lo up && exec xvfb-run -n "$1" -s "-screen 0 1280x1024x24" node --test "$2"' \
+  unshare -rn bash -c 'ip link set lo up && exec xvfb-run -n "$1" -s "-screen 0 1280x1024x24" node --test "$2"' \
     _ "$display" "$file" >"$report" 2>&1
   status=$?
   flock "$self" cat "$report"  # one report at a time
