@@ -31,7 +31,7 @@ test: build windows
 # and draws, the asset sizes and the wallet's heavy paths.
 bench: build
 	@xvfb-run -a -s "-screen 0 1280x1024x24" node bench/host/roundtrip.mjs
-	@xvfb-run -a -s "-screen 0 1280x1024x24" node bench/host/stop-during-relay.mjs
+	@xvfb-run -a -s "-screen 0 1280x1024x24" node bench/host/stop-during-slow-calls.mjs
 	@xvfb-run -a -s "-screen 0 1280x1024x24" node bench/host/mining-screen.mjs
 	@xvfb-run -a -s "-screen 0 1280x1024x24" node bench/host/chart.mjs
 	@xvfb-run -a -s "-screen 0 1280x1024x24" node bench/wallet/send-window.mjs
