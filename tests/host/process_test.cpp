@@ -76,6 +76,10 @@ TEST_F(Launching, LaunchFailuresGiveTheSystemTextAndExplainThemselvesInTheLog) {
   EXPECT_EQ(log_text(), "could not start: No such file or directory (os error 2)\ncommand: '" + program.string() +
                             "' 'a b' '' 'it'\\''s'\n");
   EXPECT_FALSE(is_filled(slot));
+  // A pool engine's password stays out of the log, which the page shows.
+  ASSERT_FALSE(launch({program, {"--pool", "stratum+tcp://pool:3333", "--pass", "s3cret"}, std::nullopt}));
+  EXPECT_EQ(log_text(), "could not start: No such file or directory (os error 2)\ncommand: '" + program.string() +
+                            "' '--pool' 'stratum+tcp://pool:3333' '--pass' '<password>'\n");
 
   auto plain = dir.path / "not-executable";
   test::write_file(plain, "data");
