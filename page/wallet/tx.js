@@ -1,7 +1,7 @@
 // Building, hashing and signing sends: native subnetwork, version 0, every input SigHashAll,
 // every output pay-to-x-only-key. Amounts are BigInt throughout.
 import { blake2b, schnorrSigner, signAll } from './crypto-bundle.mjs';
-import { decodeAddress, hex, unhex } from './address.js';
+import { decodeAddress, hex, readRecipient, unhex } from './address.js';
 import { U64_MAX, exactInt } from './exact-json.js';
 
 export const FEE_DRIB = 20000n;
@@ -158,7 +158,9 @@ function payeeKey(address, error) {
  * Gives { keys, picked, outputs, change, fee }; same arguments as buildSendTxHD.
  */
 export function sendRequest(keyByAddr, changeAddr, recipient, amount, fee, coinsByAddr, daaScore) {
-  const to = payeeKey(recipient, 'Recipient must be a standard talvo address.');
+  const read = readRecipient(recipient);
+  if (read.error) throw new Error(read.error);
+  const to = decodeAddress(read.addr).payload;
   if (BigInt(amount) + BigInt(fee) > U64_MAX) throw new Error('Amount too large: it is more than any wallet can hold.');
   amount = exactInt(amount);
   fee = exactInt(fee);

@@ -106,14 +106,16 @@ test('send: refused input costs no request; the review shows what will be paid; 
     [payee(1), 'TVO', NOT_A_NUMBER],
     [payee(1), '0.123456789', 'An amount has at most 8 decimals.'],
     [payee(1), '0', 'The amount must be above 0.'],
-    ['talvo:notanaddress', '1', 'Invalid recipient address.'],
+    ['talvo:notanaddress', '1', 'A TALVO address has 67 characters; the recipient has 18. Check that none is missing or added.'],
+    [w.encodeAddress(`${payee(1)}\u2028memo:talvo`, new Uint8Array(32).fill(9), 0), '1',
+      'The recipient holds a space, line break or other invisible character. Paste the address alone, with nothing around it.'],
   ];
   for (const [to, amount, message] of refused) assert.deepEqual(await refusedSend(page, to, amount), [message, 'err'], `${to} / ${amount}`);
   assert.equal(await submits(), 0);
 
-  // The review names everything; Cancel sends nothing and leaves the form as it was.
+  // The review names everything, the recipient as it is paid; Cancel sends nothing and leaves the form as it was.
   const to = payee(1).toUpperCase();
-  assert.equal(await review(page, `  ${to} `, ' 1.00000002 '), reviewOf(to, '1.00000002', '0.0002', '1.00020002', 2));
+  assert.equal(await review(page, `  ${to} `, ' 1.00000002 '), reviewOf(payee(1), '1.00000002', '0.0002', '1.00020002', 2));
   await page.click('#modal-cancel');
   await page.waitForFunction(() => !document.getElementById('w-send-btn').disabled);
   assert.equal(await submits(), 0);

@@ -11,7 +11,12 @@ const KEY = '7a'.repeat(32);
 const FROM = w.addrFromPriv(w.unhex(KEY));
 const TO = w.encodeAddress('talvo', new Uint8Array(32).fill(7), 0);
 
-test('desktop mode: bad amounts are refused, the review shows the send, which reaches the ledger; the change shows as maturing; its history link opens in the system browser', { skip: missingPrerequisite() }, async (t) => {
+// A valid address, a line separator and a "memo" whose address carries all the text before it as its
+// prefix: decoded alone, it pays the second address while a review would show the first.
+const CRAFTED = w.encodeAddress(`${TO}\u2028memo:talvo`, new Uint8Array(32).fill(9), 0);
+const OTHER_NETWORK = w.encodeAddress('kaspa', new Uint8Array(32).fill(9), 0);
+
+test('desktop mode: bad amounts and crafted recipients are refused before any coin is fetched, the review shows the send, which reaches the ledger; the change shows as maturing; its history link opens in the system browser', { skip: missingPrerequisite() }, async (t) => {
   let ledger;
   const win = await openWindow({
     start: async () => [(ledger = await startLedger({ funds: [{ address: FROM, coins: [{ amount: 100000000 }] }] }))],
@@ -39,10 +44,20 @@ test('desktop mode: bad amounts are refused, the review shows the send, which re
   assert.equal(await js(`return document.getElementById('w-addr').textContent`), FROM);
 
   await waitFor(async () => (await js(`return document.getElementById('w-avail').textContent`)) === 'available: 0.9998 TVO', 30000, 'the available line');
-  for (const [amount, message] of [['1,5', 'Use a dot for decimals, not a comma: 1.5, not 1,5.'], ['0.123456789', 'An amount has at most 8 decimals.']]) {
-    await fill({ 'w-to': TO, 'w-amt': amount });
+  const coinLookups = async () => Object.entries((await ledger.control('stats')).byPath).filter(([path]) => path.endsWith('/utxos')).reduce((n, [, c]) => n + c, 0);
+  const lookupsBefore = await coinLookups();
+  const refused = [
+    [TO, '1,5', 'Use a dot for decimals, not a comma: 1.5, not 1,5.'],
+    [TO, '0.123456789', 'An amount has at most 8 decimals.'],
+    [CRAFTED, '0.1', 'The recipient holds a space, line break or other invisible character. Paste the address alone, with nothing around it.'],
+    [OTHER_NETWORK, '0.1', 'The recipient must start with "talvo:". "kaspa:" addresses belong to another network or are not addresses at all; this wallet pays TALVO addresses only.'],
+  ];
+  for (const [to, amount, message] of refused) {
+    await fill({ 'w-to': to, 'w-amt': amount });
     assert.equal(await toastAfter('#w-send-btn'), message);
+    assert.equal(await js(`return document.getElementById('modal').open`), false, `${message}: no review`);
   }
+  assert.equal(await coinLookups(), lookupsBefore, 'no coin fetched for a refused send');
   assert.equal(await w.getBalance(TO), 0n);
 
   // The change stays maturing: the ledger's DAA score stands still from here.

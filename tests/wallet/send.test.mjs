@@ -129,11 +129,15 @@ test('sending to one of the own addresses is allowed', () => {
   assert.equal(body.transaction.outputs[0].scriptPublicKey.scriptPublicKey, w.hex(w.p2pk(w.xonly(B.priv))));
 });
 
-test('recipient must be version 0 with a 32-byte key', () => {
+test('the builder pays only an exact standard talvo address, whatever the caller checked', () => {
   const coins = new Map([[A.addr, [coin(A.addr, 10n ** 8n)]]]);
-  for (const to of [w.encodeAddress('talvo', new Uint8Array(32), 1), w.encodeAddress('talvo', new Uint8Array(33), 0)]) {
-    assert.throws(() => build(coins, 1000n, to), { message: 'Recipient must be a standard talvo address.' });
-  }
+  const cases = [
+    [w.encodeAddress('talvo', new Uint8Array(32), 1), /^Recipient must be a standard talvo address\.$/],
+    [w.encodeAddress('talvo', new Uint8Array(33), 0), /^A TALVO address has 67 characters/],
+    [w.encodeAddress(`${TO}\u2028memo:talvo`, new Uint8Array(32).fill(5), 0), /invisible character/],
+    [w.encodeAddress('kaspa', new Uint8Array(32).fill(9), 0), /must start with "talvo:"/],
+  ];
+  for (const [to, message] of cases) assert.throws(() => build(coins, 1000n, to), { message }, JSON.stringify(to));
 });
 
 test('amounts above 2^53 stay exact from the coin to the body text', () => {

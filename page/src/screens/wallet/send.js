@@ -5,7 +5,7 @@ import { $, toast } from '../../lib/dom.js';
 import { dribToTvo, plainTvo, readAmount, short } from '../../lib/format.js';
 import { ask } from '../../lib/modal.js';
 import {
-  FEE_DRIB, decodeAddress, prepareSigningWorker, sendRequest, signOffThread, splitCoins, submitTx,
+  FEE_DRIB, prepareSigningWorker, readRecipient, sendRequest, signOffThread, splitCoins, submitTx,
 } from '../../../wallet/wallet.js';
 import { fetchCoins } from './coins.js';
 import { refreshHistory } from './history.js';
@@ -13,15 +13,6 @@ import { refreshBalance } from '../../state/scan.js';
 
 const AFTER_SEND_REFRESH_MS = 3500;
 const REASON_CHARS = 120;
-
-const isAddress = (text) => {
-  try {
-    decodeAddress(text);
-    return true;
-  } catch {
-    return false;
-  }
-};
 
 /** The review question: everything a send request pays, to whom, from how many coins. */
 const reviewText = (to, { outputs, fee, picked }) =>
@@ -36,12 +27,15 @@ const reviewText = (to, { outputs, fee, picked }) =>
 export async function sendTx() {
   const acct = ACCT;
   if (!acct) return;
-  const to = $('w-to').value.trim();
+  const toText = $('w-to').value;
   const amountText = $('w-amt').value;
-  if (!to || !amountText.trim()) return toast('Enter a recipient and amount.', 'err');
+  if (!toText.trim() || !amountText.trim()) return toast('Enter a recipient and amount.', 'err');
   const amount = readAmount(amountText);
   if (amount.error) return toast(amount.error, 'err');
-  if (!isAddress(to)) return toast('Invalid recipient address.', 'err');
+  // The exact address or nothing: what the review shows is what is paid.
+  const recipient = readRecipient(toText);
+  if (recipient.error) return toast(recipient.error, 'err');
+  const to = recipient.addr;
 
   // Disabled before anything is awaited, while the coins are read and from OK to the explorer's
   // answer: one send at a time.
