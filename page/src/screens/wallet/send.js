@@ -8,21 +8,12 @@ import {
   FEE_DRIB, prepareSigningWorker, readRecipient, sendRequest, signOffThread, splitCoins, submitTx,
 } from '../../../wallet/wallet.js';
 import { fetchCoins } from './coins.js';
+import { reviewText } from './review.js';
 import { refreshHistory } from './history.js';
 import { refreshBalance } from '../../state/scan.js';
 
 const AFTER_SEND_REFRESH_MS = 3500;
 const REASON_CHARS = 120;
-
-/** The review question: everything a send request pays, to whom, from how many coins. */
-const reviewText = (to, { outputs, fee, picked }) =>
-  [
-    `To: ${to}`,
-    `Amount: ${dribToTvo(outputs[0].amount)} TVO`,
-    `Fee: ${dribToTvo(fee)} TVO`,
-    `Total: ${dribToTvo(outputs[0].amount + fee)} TVO`,
-    `Coins spent: ${picked.length}`,
-  ].join('\n');
 
 export async function sendTx() {
   const acct = ACCT;
