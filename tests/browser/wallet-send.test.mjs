@@ -121,6 +121,21 @@ test('send: refused input costs no request; the review shows what will be paid; 
   assert.equal(await submits(), 0);
   assert.deepEqual([await page.inputValue('#w-to'), await page.inputValue('#w-amt')], [`  ${to} `, ' 1.00000002 ']);
 
+  // The review is answered on purpose: focus starts on its text, where Enter does nothing, and Enter
+  // still held from the Send button (its repeats) answers nothing either; Esc cancels.
+  await page.focus('#w-send-btn');
+  await page.keyboard.down('Enter');
+  await page.waitForSelector('#modal[open]', { timeout: 60000 });
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'modal-text');
+  await page.keyboard.down('Enter'); // a repeat of the held key
+  await page.keyboard.up('Enter');
+  await page.keyboard.press('Enter');
+  await page.waitForTimeout(300);
+  assert.equal(await page.$eval('#modal', (d) => d.open), true);
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => !document.getElementById('w-send-btn').disabled);
+  assert.equal(await submits(), 0);
+
   // Pressed twice, Send opens one review; OK pressed twice sends once.
   await page.dblclick('#w-send-btn');
   await page.waitForSelector('#modal[open]');

@@ -63,13 +63,27 @@ test('desktop mode: bad amounts and crafted recipients are refused before any co
   // The change stays maturing: the ledger's DAA score stands still from here.
   await ledger.control('daa', { rate: 0 });
   await fill({ 'w-to': TO, 'w-amt': '0.25000001' });
-  await session.click('#w-send-btn');
-  assert.equal(await session.answerQuestion(false), `To: ${TO}\nAmount: 0.25000001 TVO\nFee: 0.0002 TVO\nTotal: 0.25020001 TVO\nCoins spent: 1`);
+  // Enter on Send, and again a moment later as the review opens: the review stays, unanswered.
+  await js(`document.getElementById('w-send-btn').focus()`);
+  await session.keys('Enter', 250, 'Enter');
+  const reviewShown = () => js(`return document.getElementById('modal').open && document.getElementById('modal-text').textContent`);
+  assert.equal(await waitFor(reviewShown, 30000, 'the review'), `To: ${TO}\nAmount: 0.25000001 TVO\nFee: 0.0002 TVO\nTotal: 0.25020001 TVO\nCoins spent: 1`);
+  await new Promise((done) => setTimeout(done, 1500));
+  assert.ok(await reviewShown(), 'the second Enter did not answer the review');
+  assert.equal(await js(`return document.activeElement.id`), 'modal-text', 'focus starts on the review, not on a button');
+  assert.equal(await w.getBalance(TO), 0n, 'nothing sent');
+  await session.keys('Escape');
+  await waitFor(async () => !(await reviewShown()), 5000, 'Esc to cancel the review');
   await waitFor(() => js(`return !document.getElementById('w-send-btn').disabled`), 5000, 'the send button');
   assert.equal(await w.getBalance(TO), 0n, 'cancelled: nothing sent');
+  // The keyboard still reaches Send: from the review's text, Tab to Cancel, Tab to Send, Enter.
   await js(`document.getElementById('toast').textContent = ''`);
-  await session.click('#w-send-btn');
-  await session.answerQuestion(true);
+  await js(`document.getElementById('w-send-btn').focus()`);
+  await session.keys('Enter');
+  await waitFor(reviewShown, 30000, 'the review');
+  await session.keys('Tab', 'Tab');
+  assert.equal(await js(`return document.activeElement.id`), 'modal-ok');
+  await session.keys('Enter');
   const sent = await waitFor(() => js(`return document.getElementById('toast').textContent`), 90000, 'the send');
   const [tx] = await w.getHistory(TO, 0);
   assert.equal(sent, `Sent. Tx ${tx.transaction_id.slice(0, 16)}…${tx.transaction_id.slice(-6)}`);

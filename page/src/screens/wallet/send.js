@@ -42,7 +42,7 @@ export async function sendTx() {
     // focus back when it closes (a disabled one cannot, and the keyboard would be left nowhere).
     button.disabled = false;
     button.focus();
-    const confirmed = await ask({ title: 'Review your send', text: reviewText(to, request), ok: 'Send', cancel: 'Cancel' });
+    const confirmed = await ask({ title: 'Review your send', text: reviewText(to, request), ok: 'Send', cancel: 'Cancel', deliberate: true });
     if (!confirmed || ACCT !== acct) return;
     button.disabled = true;
     button.textContent = 'Sending…';
