@@ -27,6 +27,7 @@ const STALE = keyAccount('5d');
 const MANY = keyAccount('4c'); // 800 coins
 const EMPTY = keyAccount('6e');
 const YOUNG = keyAccount('7f'); // a mature coin and, funded during its test, a maturing one
+const LARGE = keyAccount('8a'); // one large coin and three small ones
 const payee = (n) => w.encodeAddress('talvo', new Uint8Array(32).fill(n), 0);
 
 let ledger;
@@ -39,6 +40,7 @@ const suite = browserSuite({ start: async () => {
       { phrase: LEGACY_PHRASE, path: 'legacy', chain: 0, index: 1, coins: [{ amount: 60000000 }] },
       { address: MAX.addr, coins: [{ amount: 20050 }] },
       { address: YOUNG.addr, coins: [{ amount: 30000000 }] },
+      { address: LARGE.addr, coins: [{ amount: 150000000000 }, { amount: 500000, count: 3 }] },
       { address: STALE.addr, coins: [{ amount: 100000000 }] },
       { address: MANY.addr, coins: [{ amount: 10000, count: 800 }] },
       ...Array.from({ length: 30 }, (_, i) => ({ address: HIST.addr, coins: [{ amount: 1000000 + i }] })),
@@ -164,7 +166,7 @@ test('available counts only the coins spendable now, maturing ones are named bes
   const page = await open(t);
   await importText(page, YOUNG.hex);
   await page.waitForFunction(() => document.getElementById('w-avail').textContent !== '');
-  assert.deepEqual([await text(page, 'w-bal'), await text(page, 'w-avail'), await text(page, 'w-maturing')], ['0.5', 'available: 0.2998 TVO', 'maturing: 0.2 TVO']);
+  assert.deepEqual([await text(page, 'w-bal'), await text(page, 'w-avail'), await text(page, 'w-maturing')], ['0.5', 'available: 0.2998 TVO', 'maturing: 0.2 TVO, spendable in about 4 minutes']);
   await page.click('#w-max');
   await page.waitForFunction(() => document.getElementById('w-amt').value !== '');
   assert.equal(await page.inputValue('#w-amt'), '0.2998');
@@ -177,6 +179,23 @@ test('available counts only the coins spendable now, maturing ones are named bes
   await page.click('#w-refresh-btn');
   await page.waitForFunction(() => document.getElementById('w-maturing').textContent === '');
   assert.equal(await text(page, 'w-avail'), 'available: 0.4998 TVO');
+});
+
+test('a tiny send spends a small coin: the large one stays available, and the change says when it can be spent', async (t) => {
+  const page = await open(t);
+  await importText(page, LARGE.hex);
+  await page.waitForFunction(() => document.getElementById('w-avail').textContent !== '');
+  assert.equal(await text(page, 'w-avail'), 'available: 1,500.0148 TVO');
+  await ledger.control('daa', { rate: 0 });
+  t.after(() => ledger.control('daa', { rate: 50 }));
+  assert.match(await review(page, payee(7), '0.00000001'), /\nCoins spent: 1$/);
+  const [sent, kind] = await toastOf(page, () => page.click('#modal-ok'), 120000);
+  assert.equal(kind, 'ok', sent);
+  const [tx] = await w.getHistory(payee(7), 0);
+  assert.deepEqual(tx.inputs.map((i) => i.previous_outpoint_amount), [500000]);
+  await page.waitForFunction(() => document.getElementById('w-maturing').textContent !== '', null, { timeout: 30000 });
+  assert.deepEqual([await text(page, 'w-avail'), await text(page, 'w-maturing')],
+    ['available: 1,500.0098 TVO', 'maturing: 0.00479999 TVO, spendable in about 4 minutes']);
 });
 
 test('the change of a wallet whose main address is a legacy one goes to that address', async (t) => {

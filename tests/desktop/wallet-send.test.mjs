@@ -19,7 +19,7 @@ const OTHER_NETWORK = w.encodeAddress('kaspa', new Uint8Array(32).fill(9), 0);
 test('desktop mode: bad amounts and crafted recipients are refused before any coin is fetched, the review shows the send, which reaches the ledger; the change shows as maturing; its history link opens in the system browser', { skip: missingPrerequisite() }, async (t) => {
   let ledger;
   const win = await openWindow({
-    start: async () => [(ledger = await startLedger({ funds: [{ address: FROM, coins: [{ amount: 100000000 }] }] }))],
+    start: async () => [(ledger = await startLedger({ funds: [{ address: FROM, coins: [{ amount: 150000000000 }, { amount: 100000000 }] }] }))],
     systemHandler: true,
   });
   t.after(win.close);
@@ -43,7 +43,7 @@ test('desktop mode: bad amounts and crafted recipients are refused before any co
   assert.equal(await toastAfter('#w-import-btn'), 'Wallet imported.');
   assert.equal(await js(`return document.getElementById('w-addr').textContent`), FROM);
 
-  await waitFor(async () => (await js(`return document.getElementById('w-avail').textContent`)) === 'available: 0.9998 TVO', 30000, 'the available line');
+  await waitFor(async () => (await js(`return document.getElementById('w-avail').textContent`)) === 'available: 1,500.9998 TVO', 30000, 'the available line');
   const coinLookups = async () => Object.entries((await ledger.control('stats')).byPath).filter(([path]) => path.endsWith('/utxos')).reduce((n, [, c]) => n + c, 0);
   const lookupsBefore = await coinLookups();
   const refused = [
@@ -88,17 +88,18 @@ test('desktop mode: bad amounts and crafted recipients are refused before any co
   const [tx] = await w.getHistory(TO, 0);
   assert.equal(sent, `Sent. Tx ${tx.transaction_id.slice(0, 16)}…${tx.transaction_id.slice(-6)}`);
   assert.equal(await w.getBalance(TO), 25000001n);
-  assert.equal(await w.getBalance(FROM), 100000000n - 25000001n - w.FEE_DRIB);
+  assert.equal(await w.getBalance(FROM), 150100000000n - 25000001n - w.FEE_DRIB);
+  assert.deepEqual(tx.inputs.map((i) => i.previous_outpoint_amount), [100000000], 'the small coin covers it: the large one stays available');
 
-  // The history follows 3.5 s after the send: the send on top, then the funding.
+  // The history follows 3.5 s after the send: the send on top, then the two fundings.
   const rows = await waitFor(() => js(
     `const rows = [...document.querySelectorAll('#w-history .txrow')];
-     return rows.length === 2 && rows.map((r) => [r.querySelector('a').href, ...[...r.querySelectorAll('.faint')].map((f) => f.textContent.split(' · ').slice(0, 2).join(' · ')), r.lastChild.textContent]);`), 30000, 'the history');
+     return rows.length === 3 && rows.map((r) => [r.querySelector('a').href, ...[...r.querySelectorAll('.faint')].map((f) => f.textContent.split(' · ').slice(0, 2).join(' · ')), r.lastChild.textContent]);`), 30000, 'the history');
   const explorer = await js(`return document.querySelector('footer a[href*="explorer"]').href.replace(/\\/$/, '')`);
   assert.deepEqual(rows[0], [`${explorer}/txs/${tx.transaction_id}`, 'Sent · confirmed', `to ${TO.slice(0, 20)}…${TO.slice(-6)}`, '−0.25020001 TVO']);
-  assert.deepEqual(rows[1].slice(1), ['Received · confirmed', '+1 TVO']);
+  assert.deepEqual(rows.slice(1).map((r) => r.slice(1).join(' ')).sort(), ['Received · confirmed +1 TVO', 'Received · confirmed +1,500 TVO']);
   assert.deepEqual(await js(`return ['w-bal', 'w-avail', 'w-maturing'].map((id) => document.getElementById(id).textContent)`),
-    ['0.74979999', '', 'maturing: 0.74979999 TVO']);
+    ['1,500.74979999', 'available: 1,499.9998 TVO', 'maturing: 0.74979999 TVO, spendable in about 4 minutes']);
 
   const pageUrl = await session.url();
   await session.click('#w-history .txrow a');

@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import {
-  dribToTvo, fmtDifficulty, fmtDiskGb, fmtHash, fmtHeight, fmtUptime, plainTvo, readAmount, short,
+  dribToTvo, fmtDifficulty, fmtDiskGb, fmtHash, fmtHeight, fmtUptime, fmtWait, plainTvo, readAmount, short,
 } from '../../page/src/lib/format.js';
 
 test('fmtHash scales to the largest unit below 1000 and picks decimals after scaling', () => {
@@ -103,6 +103,11 @@ test('plainTvo writes exact plain decimals that read back to the same drib', () 
     assert.equal(plainTvo(drib), text);
     if (drib > 0n) assert.deepEqual(readAmount(text), { drib });
   }
+});
+
+test('fmtWait rounds a wait up to whole minutes, then hours', () => {
+  const cases = [[0, 'less than a minute'], [1, 'about 1 minute'], [60, 'about 1 minute'], [201, 'about 4 minutes'], [5340, 'about 89 minutes'], [5400, 'about 2 hours'], [7201, 'about 3 hours']];
+  for (const [seconds, text] of cases) assert.equal(fmtWait(seconds), text, `fmtWait(${seconds})`);
 });
 
 test('fmtUptime: seconds, then minutes, then hours and minutes without a day unit', () => {

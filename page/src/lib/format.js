@@ -79,6 +79,15 @@ export function fmtUptime(seconds) {
   return `${Math.floor(mins / 60)}h ${mins % 60}m`;
 }
 
+/** A wait of whole seconds, roughly and never shorter than it is: "less than a minute", "about 4 minutes", "about 2 hours". */
+export function fmtWait(seconds) {
+  const mins = Math.ceil(Math.max(0, Number(seconds)) / 60);
+  if (mins < 1) return 'less than a minute';
+  if (mins < 90) return `about ${mins} minute${mins === 1 ? '' : 's'}`;
+  const hours = Math.ceil(mins / 60);
+  return `about ${hours} hours`;
+}
+
 /** Network difficulty in the user's locale: grouped, at most three decimals. */
 export const fmtDifficulty = (diff, locale) => new Intl.NumberFormat(locale, { maximumFractionDigits: 3 }).format(diff);
 

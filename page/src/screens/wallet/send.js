@@ -2,13 +2,14 @@
 // The transaction is signed on a worker, so a send of hundreds of inputs never freezes the page.
 import { ACCT } from '../../state/account.js';
 import { $, toast } from '../../lib/dom.js';
-import { dribToTvo, plainTvo, readAmount, short } from '../../lib/format.js';
+import { plainTvo, readAmount, short } from '../../lib/format.js';
 import { ask } from '../../lib/modal.js';
 import {
   FEE_DRIB, prepareSigningWorker, readRecipient, sendRequest, signOffThread, splitCoins, submitTx,
 } from '../../../wallet/wallet.js';
 import { fetchCoins } from './coins.js';
 import { reviewText } from './review.js';
+import { maturingText } from './balance.js';
 import { refreshHistory } from './history.js';
 import { refreshBalance } from '../../state/scan.js';
 
@@ -83,7 +84,7 @@ export async function sendMax() {
   if (split.spendableDrib > FEE_DRIB) {
     $('w-amt').value = plainTvo(split.spendableDrib - FEE_DRIB);
   } else if (split.maturingDrib > 0n) {
-    toast(`Not enough balance to send yet: ${dribToTvo(split.maturingDrib)} TVO is still maturing. Try again shortly.`, 'err');
+    toast(`Not enough balance to send yet: ${maturingText(split)}.`, 'err');
   } else {
     toast('Not enough balance to send.', 'err');
   }
