@@ -188,7 +188,7 @@ test('a tiny send spends a small coin: the large one stays available, and the ch
   assert.equal(await text(page, 'w-avail'), 'available: 1,500.0148 TVO');
   await ledger.control('daa', { rate: 0 });
   t.after(() => ledger.control('daa', { rate: 50 }));
-  assert.match(await review(page, payee(7), '0.00000001'), /\nCoins spent: 1$/);
+  assert.equal(await review(page, payee(7), '0.00000001'), `${reviewOf(payee(7), '0.00000001', '0.0002', '0.00020001', 1)}\nThe fee is larger than the amount sent.`);
   const [sent, kind] = await toastOf(page, () => page.click('#modal-ok'), 120000);
   assert.equal(kind, 'ok', sent);
   const [tx] = await w.getHistory(payee(7), 0);
