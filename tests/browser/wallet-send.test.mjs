@@ -192,7 +192,7 @@ test('a tiny send spends a small coin: the large one stays available, and the ch
   const [sent, kind] = await toastOf(page, () => page.click('#modal-ok'), 120000);
   assert.equal(kind, 'ok', sent);
   const [tx] = await w.getHistory(payee(7), 0);
-  assert.deepEqual(tx.inputs.map((i) => i.previous_outpoint_amount), [500000]);
+  assert.deepEqual(tx.inputs.map((i) => i.previous_outpoint_amount), [500000n]);
   await page.waitForFunction(() => document.getElementById('w-maturing').textContent !== '', null, { timeout: 30000 });
   assert.deepEqual([await text(page, 'w-avail'), await text(page, 'w-maturing')],
     ['available: 1,500.0098 TVO', 'maturing: 0.00479999 TVO, spendable in about 4 minutes']);

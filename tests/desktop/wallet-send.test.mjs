@@ -89,7 +89,7 @@ test('desktop mode: bad amounts and crafted recipients are refused before any co
   assert.equal(sent, `Sent. Tx ${tx.transaction_id.slice(0, 16)}…${tx.transaction_id.slice(-6)}`);
   assert.equal(await w.getBalance(TO), 25000001n);
   assert.equal(await w.getBalance(FROM), 150100000000n - 25000001n - w.FEE_DRIB);
-  assert.deepEqual(tx.inputs.map((i) => i.previous_outpoint_amount), [100000000], 'the small coin covers it: the large one stays available');
+  assert.deepEqual(tx.inputs.map((i) => i.previous_outpoint_amount), [100000000n], 'the small coin covers it: the large one stays available');
 
   // The history follows 3.5 s after the send: the send on top, then the two fundings.
   const rows = await waitFor(() => js(
