@@ -11,7 +11,10 @@ export {
   SIGNING_TIME_LIMIT_MS, SIGNING_TIMED_OUT, setSigningTimeLimit, prepareSigningWorker, signOffThread, buildSendTxOffThread,
 } from './send-worker.js';
 export { U64_MAX, bjson, exactInt, parseExactJson } from './exact-json.js';
-export { KEYSTORE_KEY, setKeystoreStorage, kdf, saveKeystore, loadKeystore, hasKeystore, keystoreAddr, setKeystoreAddr, pwStrength } from './keystore.js';
+export {
+  KEYSTORE_KEY, MAX_WALLETS, setKeystoreStorage, kdf, saveKeystore, loadKeystore, walletIds, hasKeystore, listWallets, keystoreAddr,
+  setKeystoreAddr, setBackupDone, removeKeystore, pwStrength,
+} from './keystore.js';
 export {
   HIST_PAGE, LOOKUP_TIMEOUT_MS, COINS_TIMEOUT_MS, SUBMIT_TIMEOUT_MS, SUBMIT_TIMED_OUT,
   setExplorerBase, setDelayScale, apiGet, getBalance, getBalanceRetry, getUtxos, getCoinsOf, getDag, getBlueScore, getHistory, submitTx,
