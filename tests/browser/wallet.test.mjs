@@ -353,6 +353,41 @@ test('several wallets: the old record stays readable where it is, new ones are k
   assert.deepEqual(await toastOf(page, () => page.click('#w-unlock-btn'), 60000), ['Unlocked.', 'ok']);
 });
 
+test('the wallet locks itself after the chosen time without use, hidden or not; never, when so chosen', async (t) => {
+  const page = await openWalletPage(t, suite, { ledgerUrl: ledger.url, prepare: (p) => p.clock.install() });
+  await importText(page, KEY_HEX);
+  assert.equal(await page.inputValue('#w-autolock'), '15');
+  const locked = async () => (await state(page))[0] === 'unlock';
+  await page.clock.fastForward('14:00');
+  await page.mouse.move(40, 40); // use: the time starts again
+  await page.clock.fastForward('14:00');
+  assert.equal(await locked(), false);
+  assert.deepEqual(await toastOf(page, () => page.clock.fastForward('01:01')), ['Wallet locked after 15 minutes without use.', 'ok']);
+  assert.equal(await locked(), true);
+
+  // A hidden window takes no input: it locks after the same time, checked the moment it shows.
+  await page.fill('#w-pass', PASSWORD);
+  await toastOf(page, () => page.click('#w-unlock-btn'));
+  await page.selectOption('#w-autolock', '5');
+  assert.equal(await page.evaluate(() => localStorage.getItem('talvo_autolock')), '5');
+  await page.evaluate(() => {
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+    document.dispatchEvent(new Event('visibilitychange'));
+  });
+  await page.clock.fastForward('05:01');
+  await page.evaluate(() => {
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'visible' });
+    document.dispatchEvent(new Event('visibilitychange'));
+  });
+  assert.equal(await locked(), true);
+
+  await page.fill('#w-pass', PASSWORD);
+  await toastOf(page, () => page.click('#w-unlock-btn'));
+  await page.selectOption('#w-autolock', '0');
+  await page.clock.fastForward('03:00:00');
+  assert.equal(await locked(), false);
+});
+
 test('unlocking an empty wallet scans it once: 480 balance lookups', async (t) => {
   const page = await openWallet(t);
   await importText(page, EMPTY_PHRASE);
