@@ -43,7 +43,10 @@ test('desktop mode: bad amounts and crafted recipients are refused before any co
   assert.equal(await toastAfter('#w-import-btn'), 'Wallet imported.');
   assert.equal(await js(`return document.getElementById('w-addr').textContent`), FROM);
 
-  await waitFor(async () => (await js(`return document.getElementById('w-avail').textContent`)) === 'available: 1,500.9998 TVO', 30000, 'the available line');
+  // Amounts show in the window's locale, which may not group thousands.
+  const grouped = (await js('return new Intl.NumberFormat().format(1500)')) === '1,500';
+  const local = (text) => (grouped ? text : text.replace(/(\d),(\d)/g, '$1$2'));
+  await win.waitText('w-avail', local('available: 1,500.9998 TVO'), 30000);
   const coinLookups = async () => Object.entries((await ledger.control('stats')).byPath).filter(([path]) => path.endsWith('/utxos')).reduce((n, [, c]) => n + c, 0);
   const lookupsBefore = await coinLookups();
   const refused = [
@@ -71,6 +74,7 @@ test('desktop mode: bad amounts and crafted recipients are refused before any co
   await new Promise((done) => setTimeout(done, 1500));
   assert.ok(await reviewShown(), 'the second Enter did not answer the review');
   assert.equal(await js(`return document.activeElement.id`), 'modal-text', 'focus starts on the review, not on a button');
+  await win.screenshot(t, 'wallet-send-review');
   assert.equal(await w.getBalance(TO), 0n, 'nothing sent');
   await session.keys('Escape');
   await waitFor(async () => !(await reviewShown()), 5000, 'Esc to cancel the review');
@@ -97,9 +101,9 @@ test('desktop mode: bad amounts and crafted recipients are refused before any co
      return rows.length === 3 && rows.map((r) => [r.querySelector('a').href, ...[...r.querySelectorAll('.faint')].map((f) => f.textContent.split(' · ').slice(0, 2).join(' · ')), r.lastChild.textContent]);`), 30000, 'the history');
   const explorer = await js(`return document.querySelector('footer a[href*="explorer"]').href.replace(/\\/$/, '')`);
   assert.deepEqual(rows[0], [`${explorer}/txs/${tx.transaction_id}`, 'Sent · confirmed', `to ${TO.slice(0, 20)}…${TO.slice(-6)}`, '−0.25020001 TVO']);
-  assert.deepEqual(rows.slice(1).map((r) => r.slice(1).join(' ')).sort(), ['Received · confirmed +1 TVO', 'Received · confirmed +1,500 TVO']);
+  assert.deepEqual(rows.slice(1).map((r) => r.slice(1).join(' ')).sort(), ['Received · confirmed +1 TVO', local('Received · confirmed +1,500 TVO')]);
   assert.deepEqual(await js(`return ['w-bal', 'w-avail', 'w-maturing'].map((id) => document.getElementById(id).textContent)`),
-    ['1,500.74979999', 'available: 1,499.9998 TVO', 'maturing: 0.74979999 TVO, spendable in about 4 minutes']);
+    ['1,500.74979999', 'available: 1,499.9998 TVO', 'maturing: 0.74979999 TVO, spendable in about 4 minutes'].map(local));
 
   const pageUrl = await session.url();
   await session.click('#w-history .txrow a');
