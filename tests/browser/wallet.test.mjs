@@ -236,7 +236,7 @@ test('a new phrase shows as 24 numbered words, hidden while it is checked, and t
   await page.waitForTimeout(300); // nothing may take it away once the wallet is open
   assert.deepEqual(await state(page), ['view']);
   assert.equal(await visible(page, 'w-reveal-key'), true);
-  assert.equal(await visible(page, 'w-backup-note'), true);
+  assert.equal(await visible(page, 'w-backup-note'), false, 'the phrase on screen has its own check');
   const phrase = await text(page, 'w-reveal-key');
   const words = phrase.split(' ');
   assert.equal(words.length, 24);
@@ -278,8 +278,11 @@ test('a new phrase shows as 24 numbered words, hidden while it is checked, and t
   assert.deepEqual(await answer(` ${asked.map((n) => words[n - 1].toUpperCase()).join('  ')} `), ['Recovery phrase checked. Keep your written copy safe and private.', 'ok']);
   assert.equal(await visible(page, 'w-reveal'), false);
   assert.equal(await text(page, 'w-reveal-key'), '');
-  assert.equal(await visible(page, 'w-backup-note'), false);
   assert.equal((await storedRecord(page)).backup, undefined, 'the backup is done for good');
+  await page.click('#w-lock-btn');
+  await page.fill('#w-pass', PASSWORD);
+  await toastOf(page, () => page.click('#w-unlock-btn'));
+  assert.equal(await visible(page, 'w-backup-note'), false);
 });
 
 test('a backup never checked is said on the wallet until the revealed phrase is checked, even after a lock', async (t) => {

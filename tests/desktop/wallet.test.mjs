@@ -35,7 +35,7 @@ describe('wallet in the desktop window', { skip }, () => {
 
   const focused = () => w.session.execute('return document.activeElement.id');
 
-  test('create a wallet, check its numbered phrase, lock, switch away and back, unlock', async () => {
+  test('create a wallet, check its numbered phrase, lock, switch away and back, unlock', async (t) => {
     await w.session.click('#nav-wallet');
     assert.deepEqual(await state(), ['setup']);
 
@@ -48,6 +48,7 @@ describe('wallet in the desktop window', { skip }, () => {
     const stored = await w.session.execute("return JSON.parse(localStorage.getItem('talvo_keystore_v2')).addr");
     assert.equal(await text('w-addr'), stored);
     assert.equal(await text('w-addrcount'), '0 funded of 480 scanned');
+    await w.screenshot(t, 'wallet-new-phrase');
     assert.equal(await focused(), 'w-title');
     const words = (await text('w-reveal-key')).split(' ');
     assert.equal(words.length, 24);

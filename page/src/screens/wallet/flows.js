@@ -42,8 +42,9 @@ export function renderWallet() {
   if (state === 'view') {
     $('w-addr').textContent = ACCT.primaryAddr;
     drawQR(ACCT.primaryAddr);
-    // Said until the written phrase is checked; the wallet works meanwhile.
-    $('w-backup-note').hidden = !backupPending();
+    // Said until the written phrase is checked (the wallet works meanwhile), unless the new phrase
+    // is on screen with its own check.
+    $('w-backup-note').hidden = !backupPending() || !$('w-reveal').hidden;
   }
   if (state === 'unlock') showStoredWallets();
 }
@@ -70,8 +71,10 @@ function showStoredWallets() {
     label.append(radio, name, addr);
     list.append(label);
   }
+  // With a list to choose from, the list names the chosen wallet.
   $('w-unlock-name').textContent = pick.name;
   $('w-unlock-addr').textContent = short(pick.addr, 20);
+  $('w-unlock-name').hidden = $('w-unlock-addr').hidden = !list.hidden;
 }
 
 // A hidden phrase box is emptied too, so no phrase stays in the page once it is out of view.
