@@ -208,7 +208,7 @@ test('import: what is refused, how keys and phrases are read', async (t) => {
     { secret: '0'.repeat(64), toast: ['Invalid private key.', 'err'] },
     { secret: 'F'.repeat(64), toast: ['Invalid private key.', 'err'] },
     { secret: `0x${KEY_HEX.toUpperCase()}`, toast: ['Wallet imported.', 'ok'], addr: w.addrFromPriv(w.unhex(KEY_HEX)), count: 'single address', reveal: KEY_HEX },
-    { secret: shouting, toast: ['Wallet imported.', 'ok'], addr: standardAddr(EMPTY_PHRASE), count: '0 funded of 480 scanned', reveal: shouting.trim() },
+    { secret: shouting, toast: ['Wallet imported.', 'ok'], addr: standardAddr(EMPTY_PHRASE), count: '0 funded of 480 scanned', reveal: shouting.trim().split(/\s+/).join(' ') },
   ];
   for (const c of cases) {
     assert.deepEqual(await importText(page, c.secret, c.pass), c.toast, c.secret);
@@ -220,7 +220,7 @@ test('import: what is refused, how keys and phrases are read', async (t) => {
     assert.equal(await text(page, 'w-addr'), c.addr);
     assert.equal(await text(page, 'w-addrcount'), c.count);
     await toastOf(page, () => clickAndAnswer(page, '#w-backup-btn', PASSWORD));
-    assert.equal(await text(page, 'w-reveal2-key'), c.reveal, 'revealed as typed');
+    assert.equal(await text(page, 'w-reveal2-key'), c.reveal, 'revealed as typed, one word to a number');
     await toastOf(page, () => page.click('#w-switch-btn'));
   }
 });

@@ -206,10 +206,10 @@ export function unlockWallet() {
 
 const WORDS_ASKED = 3;
 
-/** A phrase as numbered words in `box`; its text is still the phrase, word by word with single spaces. */
+/** A phrase as numbered words in `box`, as typed but one space apart; its text is the phrase, word by word. */
 function showWords(box, phrase) {
   box.replaceChildren();
-  phrase.split(' ').forEach((word, i) => {
+  phrase.trim().split(/\s+/).forEach((word, i) => {
     if (i) box.append(' ');
     const span = document.createElement('span');
     span.className = 'word';
@@ -244,7 +244,7 @@ export async function checkPhrase(block) {
   }).finally(() => box.classList.remove('veiled'));
   if (answer === null) return;
   const typed = answer.trim().toLowerCase().split(/\s+/);
-  if (typed.length !== asked.length || asked.some((n, i) => typed[i] !== words[n - 1])) {
+  if (typed.length !== asked.length || asked.some((n, i) => typed[i] !== words[n - 1].toLowerCase())) {
     return toast(`Those are not words ${numbers} of your phrase. Compare your copy with the words on screen and try again.`, 'err');
   }
   if (openId) setBackupDone(openId);
