@@ -7,6 +7,8 @@ import { U64_MAX, exactInt } from './exact-json.js';
 export const FEE_DRIB = 20000n;
 export const MAX_INPUTS = 800;
 const MATURITY = 200n;
+/** The builder's refusal when the mature coins fall short of amount and fee. */
+export const INSUFFICIENT_MATURE = 'Insufficient mature balance.';
 /** How fast the virtual DAA score grows: about one block a second. */
 export const DAA_PER_SECOND = 1;
 const DUST_CHANGE = 1000n;
@@ -159,7 +161,7 @@ function selectCoins(coinsByAddr, target, daaScore) {
   if (sum < target) {
     throw new Error(picked.length >= MAX_INPUTS
       ? 'This wallet holds many tiny coins, so this amount cannot fit in one transaction. Consolidate your coins first, or send a smaller amount.'
-      : 'Insufficient mature balance.');
+      : INSUFFICIENT_MATURE);
   }
   return { picked, sum };
 }

@@ -5,7 +5,7 @@ export {
   normMnemonic, makeMnemonic, checkMnemonic, looksLikePhrase, privFromMnemonic, deriveRange, deriveRangeLegacy, clearKeyCache,
 } from './keys.js';
 export {
-  FEE_DRIB, MAX_INPUTS, DAA_PER_SECOND, p2pk, sighashShared, sighash, signInput, splitCoins, sendRequest, buildSendTxHD,
+  FEE_DRIB, MAX_INPUTS, DAA_PER_SECOND, INSUFFICIENT_MATURE, p2pk, sighashShared, sighash, signInput, splitCoins, sendRequest, buildSendTxHD,
 } from './tx.js';
 export {
   SIGNING_TIME_LIMIT_MS, SIGNING_TIMED_OUT, setSigningTimeLimit, prepareSigningWorker, signOffThread, buildSendTxOffThread,

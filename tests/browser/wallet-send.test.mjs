@@ -172,7 +172,7 @@ test('available counts only the coins spendable now, maturing ones are named bes
   assert.equal(await page.inputValue('#w-amt'), '0.2998');
   await page.fill('#w-to', payee(6));
   await page.fill('#w-amt', '0.3');
-  assert.deepEqual(await toastOf(page, () => page.click('#w-send-btn')), ['Error: Insufficient mature balance.', 'err']);
+  assert.deepEqual(await toastOf(page, () => page.click('#w-send-btn')), ['Error: Insufficient mature balance. Still maturing: 0.2 TVO, spendable in about 4 minutes.', 'err']);
   assert.equal(await page.$('#modal[open]'), null);
 
   await ledger.control('daa', { advance: 201 });

@@ -5,7 +5,7 @@ import { $, toast } from '../../lib/dom.js';
 import { plainTvo, readAmount, short } from '../../lib/format.js';
 import { ask } from '../../lib/modal.js';
 import {
-  FEE_DRIB, prepareSigningWorker, readRecipient, sendRequest, signOffThread, splitCoins, submitTx,
+  FEE_DRIB, INSUFFICIENT_MATURE, prepareSigningWorker, readRecipient, sendRequest, signOffThread, splitCoins, submitTx,
 } from '../../../wallet/wallet.js';
 import { fetchCoins } from './coins.js';
 import { reviewText } from './review.js';
@@ -15,6 +15,17 @@ import { refreshBalance } from '../../state/scan.js';
 
 const AFTER_SEND_REFRESH_MS = 3500;
 const REASON_CHARS = 120;
+
+/** sendRequest for the open account; a send short of mature coins also says what matures and when. */
+function planSend(acct, to, drib, coins, daa) {
+  try {
+    return sendRequest(acct.keyByAddr, acct.primaryAddr, to, drib, FEE_DRIB, coins, daa);
+  } catch (err) {
+    const split = splitCoins(coins, daa);
+    if (err.message !== INSUFFICIENT_MATURE || split.maturingDrib === 0n) throw err;
+    throw new Error(`${INSUFFICIENT_MATURE} Still maturing: ${maturingText(split)}.`);
+  }
+}
 
 export async function sendTx() {
   const acct = ACCT;
@@ -38,7 +49,7 @@ export async function sendTx() {
     const { daa, coins } = await fetchCoins(acct);
     // Every check of the send runs here, so a send that cannot be made fails before the review,
     // and the request reviewed is the one signed.
-    const request = sendRequest(acct.keyByAddr, acct.primaryAddr, to, amount.drib, FEE_DRIB, coins, daa);
+    const request = planSend(acct, to, amount.drib, coins, daa);
     // The review is modal, so nothing behind it can be pressed: the button is live again to take the
     // focus back when it closes (a disabled one cannot, and the keyboard would be left nowhere).
     button.disabled = false;
