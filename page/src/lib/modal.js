@@ -20,10 +20,13 @@ function next() {
  * Asks a question; resolves to true (confirmed) or, with `input`, the typed text; null when cancelled.
  * input: 'password' or 'text' for a field to type in, absent for a yes-or-no question.
  * Enter confirms, Esc cancels; focus stays inside while it is open and then goes back where it was.
+ * deliberate: for a question that spends money. Focus starts on the text, not on a button; only a
+ * fresh press on the OK button itself confirms, never Enter elsewhere nor a key held or repeated
+ * from before the question opened.
  */
-export function ask({ title, text, input, ok = 'OK', cancel = 'Cancel' }) {
+export function ask({ title, text, input, ok = 'OK', cancel = 'Cancel', deliberate = false }) {
   return new Promise((resolve) => {
-    waiting.push({ question: { title, text, input, ok, cancel }, resolve });
+    waiting.push({ question: { title, text, input, ok, cancel, deliberate }, resolve });
     next();
   });
 }
@@ -41,8 +44,9 @@ export function askFirst({ title, text, input, ok = 'OK', cancel = 'Cancel' }) {
 }
 
 // Shows the question in the dialog; gives the function that closes it with an answer, which `done` then gets.
-function open({ title, text, input, ok, cancel }, done) {
+function open({ title, text, input, ok, cancel, deliberate }, done) {
   const dialog = $('modal');
+  const textBox = $('modal-text');
   const okButton = $('modal-ok');
   const cancelButton = $('modal-cancel');
   const before = document.activeElement;
@@ -69,6 +73,7 @@ function open({ title, text, input, ok, cancel }, done) {
     controller.abort();
     dialog.close();
     field?.remove();
+    textBox.removeAttribute('tabindex');
     before?.focus?.();
     done(value);
   };
@@ -82,13 +87,22 @@ function open({ title, text, input, ok, cancel }, done) {
     e.preventDefault();
     close(null);
   }, { signal });
+  // Keys pressed since the question opened: a key already down when it opened is not an answer.
+  const pressed = new Set();
+  dialog.addEventListener('keyup', (e) => {
+    if (deliberate && !pressed.delete(e.key)) e.preventDefault(); // a button takes Space on its release
+  }, { signal });
   dialog.addEventListener('keydown', (e) => {
-    if (e.key === 'Escape') {
+    const fresh = !e.repeat && !pressed.has(e.key);
+    pressed.add(e.key);
+    if (deliberate && !fresh && e.key !== 'Escape') {
+      e.preventDefault();
+    } else if (e.key === 'Escape') {
       e.preventDefault();
       close(null);
     } else if (e.key === 'Enter' && e.target !== cancelButton) {
       e.preventDefault();
-      accept();
+      if (!deliberate || e.target === okButton) accept();
     } else if (e.key === 'Tab') {
       // Tab and Shift+Tab cycle through the dialog's own controls only.
       e.preventDefault();
@@ -100,6 +114,7 @@ function open({ title, text, input, ok, cancel }, done) {
   }, { signal });
 
   dialog.showModal();
-  (field ?? okButton).focus();
+  if (deliberate) textBox.tabIndex = -1; // focusable by the script only, so Tab still goes to the buttons
+  (field ?? (deliberate ? textBox : okButton)).focus();
   return close;
 }
