@@ -83,10 +83,9 @@ test('a password question: the field takes focus, Enter in it answers, the field
   // A second question while the first is open comes once the first is answered.
   await page.click('#w-backup-btn');
   await page.waitForSelector('#modal[open]');
-  await askQuit(page);
+  await page.$eval('#w-backup-btn', (b) => b.click());
   await page.keyboard.press('Escape');
-  await page.waitForFunction(() => document.getElementById('modal-title').textContent === 'Quit TALVO?');
-  assert.equal(await isOpen(page), true);
+  assert.equal(await isOpen(page), true, 'the second question follows');
   await page.keyboard.press('Escape');
   assert.equal(await isOpen(page), false);
   assert.ok(await page.$eval('#w-view', (el) => el.checkVisibility()), 'both cancelled: the wallet stays open');
@@ -97,21 +96,22 @@ test('a password question: the field takes focus, Enter in it answers, the field
 });
 
 test('the quit question comes first: it cancels the open question, and one asked meanwhile waits for it', async (t) => {
-  const page = await open(t, { talvo_keystore_v2: JSON.stringify(KEYSTORE) });
-  await page.click('#w-unlock-switch');
+  const page = await open(t);
+  await importText(page, '1f'.repeat(32));
+  const title = () => page.$eval('#modal-title', (el) => el.textContent);
+  await page.click('#w-backup-btn');
   await page.waitForSelector('#modal[open]');
-  await page.evaluate(() => {
-    window.quitAnswer = globalThis.__talvoAskQuit(['node', 'pool']);
-  });
-  assert.equal(await page.$eval('#modal-title', (el) => el.textContent), 'Quit TALVO?', 'asked at once, not after the open question');
+  await askQuit(page);
+  assert.equal(await title(), 'Quit TALVO?', 'asked at once, not after the open question');
   assert.equal(await isOpen(page), true);
 
-  await page.$eval('#w-unlock-switch', (b) => b.click());
-  assert.equal(await page.$eval('#modal-title', (el) => el.textContent), 'Quit TALVO?', 'a later question does not replace it');
+  await page.$eval('#w-backup-btn', (b) => b.click());
+  assert.equal(await title(), 'Quit TALVO?', 'a later question does not replace it');
   await page.keyboard.press('Escape');
-  assert.equal(await page.evaluate(() => window.quitAnswer), false);
-  await page.waitForFunction(() => document.getElementById('modal-title').textContent === 'Switch / import different wallet');
+  assert.equal(await page.evaluate(() => window.__answer), false);
+  assert.equal(await title(), 'Reveal recovery phrase', 'then the later question');
+  assert.equal(await isOpen(page), true);
   await page.keyboard.press('Escape');
   assert.equal(await isOpen(page), false, 'the cancelled question does not come back');
-  assert.notEqual(await page.evaluate(() => localStorage.getItem('talvo_keystore_v2')), null, 'cancelled: the wallet stays');
+  assert.ok(await page.$eval('#w-view', (el) => el.checkVisibility()), 'cancelled: the wallet stays open');
 });
