@@ -85,7 +85,8 @@ test('a password question: the field takes focus, Enter in it answers, the field
   await page.waitForSelector('#modal[open]');
   await page.$eval('#w-backup-btn', (b) => b.click());
   await page.keyboard.press('Escape');
-  assert.equal(await isOpen(page), true, 'the second question follows');
+  await page.waitForSelector('#modal-input');
+  assert.equal(await isOpen(page), true);
   await page.keyboard.press('Escape');
   assert.equal(await isOpen(page), false);
   assert.ok(await page.$eval('#w-view', (el) => el.checkVisibility()), 'both cancelled: the wallet stays open');
@@ -96,22 +97,21 @@ test('a password question: the field takes focus, Enter in it answers, the field
 });
 
 test('the quit question comes first: it cancels the open question, and one asked meanwhile waits for it', async (t) => {
-  const page = await open(t);
-  await importText(page, '1f'.repeat(32));
-  const title = () => page.$eval('#modal-title', (el) => el.textContent);
-  await page.click('#w-backup-btn');
+  const page = await open(t, { talvo_keystore_v2: JSON.stringify(KEYSTORE) });
+  await page.click('#w-remove');
   await page.waitForSelector('#modal[open]');
-  await askQuit(page);
-  assert.equal(await title(), 'Quit TALVO?', 'asked at once, not after the open question');
+  await page.evaluate(() => {
+    window.quitAnswer = globalThis.__talvoAskQuit(['node', 'pool']);
+  });
+  assert.equal(await page.$eval('#modal-title', (el) => el.textContent), 'Quit TALVO?', 'asked at once, not after the open question');
   assert.equal(await isOpen(page), true);
 
-  await page.$eval('#w-backup-btn', (b) => b.click());
-  assert.equal(await title(), 'Quit TALVO?', 'a later question does not replace it');
+  await page.$eval('#w-remove', (b) => b.click());
+  assert.equal(await page.$eval('#modal-title', (el) => el.textContent), 'Quit TALVO?', 'a later question does not replace it');
   await page.keyboard.press('Escape');
-  assert.equal(await page.evaluate(() => window.__answer), false);
-  assert.equal(await title(), 'Reveal recovery phrase', 'then the later question');
-  assert.equal(await isOpen(page), true);
+  assert.equal(await page.evaluate(() => window.quitAnswer), false);
+  await page.waitForFunction(() => document.getElementById('modal-title').textContent === 'Remove this wallet');
   await page.keyboard.press('Escape');
   assert.equal(await isOpen(page), false, 'the cancelled question does not come back');
-  assert.ok(await page.$eval('#w-view', (el) => el.checkVisibility()), 'cancelled: the wallet stays open');
+  assert.notEqual(await page.evaluate(() => localStorage.getItem('talvo_keystore_v2')), null, 'cancelled: the wallet stays');
 });

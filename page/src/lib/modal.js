@@ -37,7 +37,7 @@ export function ask({ title, text, input, ok = 'OK', cancel = 'Cancel', delibera
  */
 export function askFirst({ title, text, input, ok = 'OK', cancel = 'Cancel' }) {
   return new Promise((resolve) => {
-    waiting.unshift({ question: { title, text, input, ok, cancel }, resolve });
+    waiting.unshift({ question: { title, text, input, ok, cancel, deliberate: false }, resolve });
     if (current) current(null);
     else next();
   });
@@ -51,7 +51,7 @@ function open({ title, text, input, ok, cancel, deliberate }, done) {
   const cancelButton = $('modal-cancel');
   const before = document.activeElement;
   $('modal-title').textContent = title;
-  $('modal-text').textContent = text;
+  textBox.textContent = text;
   okButton.textContent = ok;
   cancelButton.textContent = cancel;
   let field = null;
