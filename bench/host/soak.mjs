@@ -81,12 +81,11 @@ try {
     if (!got.startsWith(wanted)) throw new Error(`expected "${wanted}", got "${got}"`);
   };
 
-  // Whatever wallet is open or stored, back to the setup form.
+  // Whatever wallet is open or stored, on to the setup form (every wallet stays stored).
   const toSetup = async () => {
     await session.click('#nav-wallet');
     if (await visible('w-setup')) return;
     await session.click((await visible('w-unlock')) ? '#w-unlock-switch' : '#w-switch-btn');
-    await session.answerQuestion(true);
     await waitFor(() => visible('w-setup'), 10000, 'the setup form');
   };
 
@@ -152,7 +151,9 @@ try {
       try {
         await step();
       } catch (e) {
-        failures.push(`round ${rounds + 1}, ${step.name}: ${e.message}`);
+        const seen = await js("return [document.getElementById('toast').textContent, document.getElementById('modal').open && document.getElementById('modal-title').textContent]").catch(() => []);
+        failures.push(`round ${rounds + 1}, ${step.name}: ${e.message} (toast "${seen[0] ?? ''}", question ${JSON.stringify(seen[1] ?? false)})`);
+        await js("const d = document.getElementById('modal'); if (d.open) document.getElementById('modal-cancel').click()").catch(() => {});
       }
     }
     if (!isAlive(hostPid)) break;
