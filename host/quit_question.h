@@ -8,10 +8,6 @@
 
 namespace talvo {
 
-// The page function asked, with the names of the running roles; it answers (a promise of) true to
-// quit and end them, false to keep everything running.
-inline constexpr const char* kAskQuitFunction = "__talvoAskQuit";
-
 // How long the page may take to answer a probe (a script that only reads the question function's
 // type) before the window closes anyway: a hung page must not keep the app open.
 inline constexpr std::chrono::seconds kPageAliveLimit{5};

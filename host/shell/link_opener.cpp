@@ -4,6 +4,7 @@
 
 #include "app_origin.h"
 #include "app_script.h"
+#include "bridge/page_scripts.h"
 #include "links.h"
 
 namespace talvo::shell {
@@ -57,8 +58,9 @@ void on_link(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer
 void install_link_opener(WebKitWebView* view) {
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
   inject_app_script(content, click_script().c_str());
-  g_signal_connect(content, "script-message-received::talvoOpenLink", G_CALLBACK(on_link), view);
-  webkit_user_content_manager_register_script_message_handler(content, "talvoOpenLink");
+  const std::string signal = std::string("script-message-received::") + kLinkChannel;
+  g_signal_connect(content, signal.c_str(), G_CALLBACK(on_link), view);
+  webkit_user_content_manager_register_script_message_handler(content, kLinkChannel);
 }
 
 }  // namespace talvo::shell

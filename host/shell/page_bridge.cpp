@@ -4,11 +4,10 @@
 
 #include "app_origin.h"
 #include "app_script.h"
+#include "bridge/page_scripts.h"
 
 namespace talvo::shell {
 namespace {
-
-constexpr const char* kHandler = "talvoCommand";
 
 // Every reply is one JSON text (call_message.h), sent as the text of WebKit's error reply: a plain string,
 // so that the host makes no JavaScript value of its own. A reply value needs a JavaScript context in this
@@ -75,8 +74,9 @@ void PageBridge::install(WebKitWebView* view) {
   view_ = view;
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
   inject_app_script(content, kBridgeScript);
-  g_signal_connect(content, "script-message-with-reply-received::talvoCommand", G_CALLBACK(on_call), this);
-  webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandler, nullptr);
+  const std::string signal = std::string("script-message-with-reply-received::") + kCommandChannel;
+  g_signal_connect(content, signal.c_str(), G_CALLBACK(on_call), this);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, kCommandChannel, nullptr);
 }
 
 void PageBridge::close() {

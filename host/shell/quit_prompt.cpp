@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "bridge/page_scripts.h"
 #include "procs.h"
 
 namespace talvo::shell {

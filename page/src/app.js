@@ -2,7 +2,7 @@
 // opens the first screen.
 import { isDesktop } from './host/bridge.js';
 import { $, markDesktopOnly } from './lib/dom.js';
-import { installQuitQuestion } from './lib/quit-question.js';
+import { installQuitQuestion } from './host/quit-question.js';
 import { SCREENS, setScreens, tab } from './router.js';
 import * as dash from './screens/dashboard/index.js';
 import * as earn from './screens/earn/index.js';

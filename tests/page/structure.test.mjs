@@ -2,6 +2,8 @@
 // library, never another screen; nothing below the screens imports one; host command names are
 // written in host/commands.js only, in the host's table order; no two screens name the same
 // element; the layers below the screens name only the shell's own elements; no bare browser dialog.
+// And the page-host contract: docs/commands.md, the host and the page name the same commands, channels
+// and page functions.
 import assert from 'node:assert/strict';
 import { readdirSync, readFileSync } from 'node:fs';
 import { join, posix, relative } from 'node:path';
@@ -89,14 +91,67 @@ function readPage() {
   return files;
 }
 
+/** The command names of a command table's source, in table order. */
+const tableCommands = (source) => [...source.matchAll(/\{"([a-z_]+)",\s*\{?\[\]\(Arguments/g)].map((m) => m[1]);
+
 /** The host's command names, in the order of its command table (wherever under host/ it lives). */
 function hostCommandNames() {
-  const names = [];
-  for (const path of walk(repo, 'host', ['.cpp'])) {
-    const source = readFileSync(join(repo, path), 'utf8');
-    for (const m of source.matchAll(/\{"([a-z_]+)",\s*\{?\[\]\(Arguments/g)) names.push(m[1]);
+  return walk(repo, 'host', ['.cpp']).flatMap((path) => tableCommands(readFileSync(join(repo, path), 'utf8')));
+}
+
+/** The names in the first column of the table under the markdown heading `## {heading}`. */
+function docNames(doc, heading) {
+  const section = doc.split(/^## /m).find((part) => part.startsWith(`${heading}\n`) || part.startsWith(`${heading} `));
+  return section ? [...section.matchAll(/^\| `([^`]+)` \|/gm)].map((m) => m[1]) : [];
+}
+
+/** The names host/bridge/page_scripts.h declares, e.g. `kLinkChannel = "talvoOpenLink"`, by the constant's last word. */
+const declared = (header, kind) =>
+  [...stripComments(header).matchAll(new RegExp(`\\bk\\w*${kind}\\s*=\\s*"([^"]+)"`, 'g'))].map((m) => m[1]);
+
+/**
+ * The contract's breaches: a name one side has and another lacks. `sources` holds the doc
+ * (docs/commands.md), the host's command table and page_scripts.h, the page's commands.js and the
+ * other page/src/host/ modules (path → source). [] when every side names the same.
+ */
+function contractBreaches({ doc, table, scripts, commands, pageHost }) {
+  const pageFunctions = Object.values(pageHost).flatMap((source) =>
+    [...stripComments(source).matchAll(/\bglobalThis\.(\w+)\s*=[^=]/g)].map((m) => m[1]));
+  const kinds = [
+    ['command', {
+      'docs/commands.md': docNames(doc, 'Commands'),
+      "the host's command table": tableCommands(table),
+      'page/src/host/commands.js': [...stripComments(commands).matchAll(/\binvoke\s*\(\s*'([a-z_]+)'/g)].map((m) => m[1]),
+    }],
+    ['channel', { 'docs/commands.md': docNames(doc, 'Channels'), 'host/bridge/page_scripts.h': declared(scripts, 'Channel') }],
+    ['page function', {
+      'docs/commands.md': docNames(doc, 'Page functions'),
+      'host/bridge/page_scripts.h': declared(scripts, 'Function'),
+      'page/src/host/': pageFunctions,
+    }],
+  ];
+  const found = [];
+  for (const [kind, sides] of kinds) {
+    const all = new Set(Object.values(sides).flat());
+    for (const name of all) {
+      const lacking = Object.keys(sides).filter((side) => !sides[side].includes(name));
+      if (lacking.length) found.push(`the ${kind} ${name} is missing from ${lacking.join(' and ')}`);
+    }
   }
-  return names;
+  return found;
+}
+
+function readContract() {
+  const read = (path) => readFileSync(join(repo, path), 'utf8');
+  const pageHost = {};
+  for (const path of walk(repo, 'page/src/host', ['.js'])) pageHost[path] = read(path);
+  return {
+    doc: read('docs/commands.md'),
+    table: read('host/bridge/command_table.cpp'),
+    scripts: read('host/bridge/page_scripts.h'),
+    commands: read('page/src/host/commands.js'),
+    pageHost,
+  };
 }
 
 test('the page keeps its layering, its one home for command names and its screens\' own elements', () => {
@@ -133,6 +188,45 @@ test('each kind of breach is found', () => {
   ];
   for (const [name, path, source, want] of cases) {
     const found = breaches({ ...ok, [path]: source }, ids, ['node_status']);
+    assert.ok(found.some((text) => want.test(text)), `${name}: ${JSON.stringify(found)}`);
+  }
+});
+
+test('the page, the host and docs/commands.md name the same commands, channels and page functions', () => {
+  const contract = readContract();
+  assert.ok(tableCommands(contract.table).length > 10, 'the host\'s command table was found');
+  assert.deepEqual(contractBreaches(contract), []);
+});
+
+test('a name on one side of the contract only is found', () => {
+  const ok = {
+    doc: [
+      '# Contract', '## Commands (page to host)', '| command | lane |', '|---|---|', '| `node_status` | process |',
+      '## Channels (page to host)', '| `talvoCommand` | a call |',
+      '## Page functions (host to page)', '| `__talvoAskQuit` | roles |',
+    ].join('\n'),
+    table: '{"node_status", [](Arguments&, AppContext& app, Procs& procs) { return answer(x); }},',
+    scripts: 'inline constexpr const char* kCommandChannel = "talvoCommand";\ninline constexpr const char* kAskQuitFunction = "__talvoAskQuit";',
+    commands: "export const nodeStatus = () => invoke('node_status', {});",
+    pageHost: { 'page/src/host/quit-question.js': 'globalThis.__talvoAskQuit = askQuit;' },
+  };
+  assert.deepEqual(contractBreaches(ok), [], 'the fixture itself keeps the contract');
+  const cases = [
+    ['a command in the table only', { table: `${ok.table}\n{"fly", {[](Arguments&, AppContext&, Procs&) { return answer(1); }, Lane::lookup}},` },
+      /command fly is missing from docs\/commands\.md and page\/src\/host\/commands\.js/],
+    ['a command in the doc only', { doc: ok.doc.replace('| `node_status` | process |', '| `node_status` | process |\n| `fly` | lookup |') },
+      /command fly is missing from the host's command table and page\/src\/host\/commands\.js/],
+    ['a command on the page only', { commands: `${ok.commands}\nexport const fly = () => invoke('fly', {});` }, /command fly is missing from docs/],
+    ['a channel on the host only', { scripts: `${ok.scripts}\ninline constexpr const char* kLinkChannel = "talvoOpenLink";` },
+      /channel talvoOpenLink is missing from docs\/commands\.md$/],
+    ['a page function on the page only', { pageHost: { 'page/src/host/x.js': 'globalThis.__talvoAskQuit = a;\nglobalThis.__talvoNotify = n;' } },
+      /page function __talvoNotify is missing from docs\/commands\.md and host\/bridge\/page_scripts\.h/],
+    ['a page function the page no longer offers', { pageHost: {} }, /page function __talvoAskQuit is missing from page\/src\/host\//],
+    ['a page function commented out on the host', { scripts: ok.scripts.replace('inline constexpr const char* kAsk', '// inline constexpr const char* kAsk') },
+      /__talvoAskQuit is missing from host\/bridge\/page_scripts\.h/],
+  ];
+  for (const [name, change, want] of cases) {
+    const found = contractBreaches({ ...ok, ...change });
     assert.ok(found.some((text) => want.test(text)), `${name}: ${JSON.stringify(found)}`);
   }
 });

@@ -1,7 +1,7 @@
 // The question the host asks before the window closes while children run: the host calls
 // globalThis.__talvoAskQuit(roles) and quits on true, keeps running on false. The user may take their
 // time; the host quits anyway only when the page itself stops answering.
-import { askFirst } from './modal.js';
+import { askFirst } from '../lib/modal.js';
 
 const ROLE_NAMES = { node: 'the node', miner: 'the solo miner', stratum: 'the ASIC stratum bridge', pool: 'the pool engine' };
 
