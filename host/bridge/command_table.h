@@ -1,8 +1,7 @@
 #pragma once
-// The command table: matches a call from the page to one of its commands (the sixteen of the node,
-// miners, probes and relay, log_tail for showing a child's log and lan_addresses for every address
-// rigs can reach), reads and checks its arguments and runs it. Transport-independent; the call broker
-// hands calls to it.
+// The command table: matches a call from the page to one of its commands (docs/commands.md lists
+// each with its lane, arguments and answer), reads and checks its arguments and runs it.
+// Transport-independent; the call broker hands calls to it.
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -111,7 +110,8 @@ struct Command {
 
 using CommandTable = std::map<std::string, Command, std::less<>>;
 
-// The seventeen commands: the sixteen of the node, miners, probes and relay, and log_tail.
+// Every command the page may call: the node, the miners, the status readers, the probes, the relay and
+// log_tail.
 const CommandTable& command_table();
 
 // Runs one call from `table` (its first step, when it has more). Names outside it answer "Command {name}
