@@ -1,6 +1,12 @@
 #pragma once
-// The host's side of the page-host contract (docs/commands.md): the channels the page posts on and the
-// functions the page offers the host, each named here once.
+// The host's side of the page-host contract (docs/commands.md): the channels the page posts on, the
+// functions the page offers the host, and every script the host puts into the page, each written here
+// once and free of toolkit code. A shell only delivers strings: it injects these scripts, hands the
+// texts they post to the host, runs the host's calls on the page and hands back their answers as text.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace talvo {
 
@@ -12,5 +18,35 @@ inline constexpr const char* kLinkChannel = "talvoOpenLink";
 // The page function asked, with the names of the running roles, before the window closes while
 // children run; it answers (a promise of) true to quit and end them, false to keep everything running.
 inline constexpr const char* kAskQuitFunction = "__talvoAskQuit";
+
+// How a toolkit lets an injected script post a text: a script expression of a function that takes a
+// channel's name, at document start, and gives the function (text) => Promise<the reply's text, or null>.
+// WebKit's script message handlers: the host's reply comes as the text of an error reply, so that the
+// host never makes a JavaScript value of its own (see host/shell/page_bridge.cpp).
+inline constexpr const char* kWebKitPost = R"JS((channel) => {
+  const handler = window.webkit.messageHandlers[channel];
+  return (text) => new Promise((resolve) => resolve(handler.postMessage(text))).then(() => null, (e) => e?.message ?? null);
+})JS";
+
+// Defines `__HOST__.core.invoke(name, args)`: posts the call on kCommandChannel through `post` (such as
+// kWebKitPost) and resolves with the reply's value or rejects with its failure text.
+std::string command_bridge_script(std::string_view post);
+
+// Cancels a plain left click on a link that would open a new window (target "_blank", or control or
+// shift held) with an openable scheme, and posts its URL on kLinkChannel instead.
+std::string link_opener_script(std::string_view post);
+
+// The host's calls on the page: bodies of async functions that a shell runs in the app's main frame,
+// each answering text.
+
+// Answers the type of the quit question function: a script that only reads, so a page whose thread is
+// stuck never answers it.
+std::string quit_probe_script();
+
+// Asks the quit question about `roles`; answers the page's answer as JSON text.
+std::string ask_quit_script(const std::vector<std::string>& roles);
+
+// The page's answer to the quit question from the call's text: none unless it is a plain true or false.
+std::optional<bool> quit_answer(const std::optional<std::string>& text);
 
 }  // namespace talvo

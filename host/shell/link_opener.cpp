@@ -10,31 +10,6 @@
 namespace talvo::shell {
 namespace {
 
-// A plain left click on a link that would open a new window (target "_blank", or control or shift held)
-// with an allowed scheme is cancelled here and its URL sent to the host.
-constexpr const char* kClickScriptHead = R"JS(
-(() => {
-  const channel = window.webkit.messageHandlers.talvoOpenLink;
-  const schemes = [)JS";
-constexpr const char* kClickScriptBody = R"JS(];
-  window.addEventListener('click', (event) => {
-    if (event.defaultPrevented || event.button !== 0 || event.metaKey || event.altKey) return;
-    const anchor = event.target instanceof Element ? event.target.closest('a[href]') : null;
-    if (!(anchor instanceof HTMLAnchorElement)) return;
-    if (anchor.target !== '_blank' && !event.ctrlKey && !event.shiftKey) return;
-    if (!schemes.includes(anchor.protocol)) return;
-    event.preventDefault();
-    channel.postMessage(anchor.href);
-  });
-})();
-)JS";
-
-std::string click_script() {
-  std::string script = kClickScriptHead;
-  for (auto scheme : kOpenableLinkSchemes) script.append("'").append(scheme).append(":',");
-  return script + kClickScriptBody;
-}
-
 bool is_openable_link(const char* uri) { return g_uri_is_valid(uri, G_URI_FLAGS_NONE, nullptr) && has_openable_scheme(uri); }
 
 void on_link(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer view) {
@@ -57,7 +32,7 @@ void on_link(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer
 
 void install_link_opener(WebKitWebView* view) {
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
-  inject_app_script(content, click_script().c_str());
+  inject_app_script(content, link_opener_script(kWebKitPost).c_str());
   const std::string signal = std::string("script-message-received::") + kLinkChannel;
   g_signal_connect(content, signal.c_str(), G_CALLBACK(on_link), view);
   webkit_user_content_manager_register_script_message_handler(content, kLinkChannel);

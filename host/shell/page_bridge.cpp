@@ -9,37 +9,6 @@
 namespace talvo::shell {
 namespace {
 
-// Every reply is one JSON text (call_message.h), sent as the text of WebKit's error reply: a plain string,
-// so that the host makes no JavaScript value of its own. A reply value needs a JavaScript context in this
-// process; WebKit enters the strings of such a context into its own string table, that context's collector
-// frees them without taking them out, and a later reply frees them again (the host's "Alloc bit not set"
-// crash). The page still gets a rejection as the plain failure string; "not allowed" (not JSON) is the
-// shell's own refusal.
-constexpr const char* kBridgeScript = R"JS(
-(() => {
-  const channel = window.webkit.messageHandlers.talvoCommand;
-  const invoke = async (name, args) => {
-    let text = null;
-    try {
-      await channel.postMessage(JSON.stringify({ name, args: args ?? {} }));
-    } catch (e) {
-      text = e?.message ?? null;
-    }
-    let reply;
-    try {
-      reply = JSON.parse(text);
-    } catch {
-      throw text;
-    }
-    if (reply?.ok === true) return reply.value;
-    throw reply?.error ?? 'no answer from the host';
-  };
-  Object.defineProperty(window, '__HOST__', {
-    value: Object.freeze({ core: Object.freeze({ invoke }) }),
-  });
-})();
-)JS";
-
 // A script message's reply, held until the broker answers it.
 class ScriptReply : public Responder {
  public:
@@ -48,6 +17,12 @@ class ScriptReply : public Responder {
   ScriptReply(const ScriptReply&) = delete;
   ScriptReply& operator=(const ScriptReply&) = delete;
 
+  // Every reply is one JSON text (call_message.h), sent as the text of WebKit's error reply: a plain
+  // string, so that the host makes no JavaScript value of its own. A reply value needs a JavaScript
+  // context in this process; WebKit enters the strings of such a context into its own string table, that
+  // context's collector frees them without taking them out, and a later reply frees them again (the
+  // host's "Alloc bit not set" crash). The page still gets a rejection as the plain failure string;
+  // "not allowed" (not JSON) is the shell's own refusal.
   void answer(const std::string& reply) override { webkit_script_message_reply_return_error_message(reply_, reply.c_str()); }
 
  private:
@@ -73,7 +48,7 @@ PageBridge::~PageBridge() { close(); }
 void PageBridge::install(WebKitWebView* view) {
   view_ = view;
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
-  inject_app_script(content, kBridgeScript);
+  inject_app_script(content, command_bridge_script(kWebKitPost).c_str());
   const std::string signal = std::string("script-message-with-reply-received::") + kCommandChannel;
   g_signal_connect(content, signal.c_str(), G_CALLBACK(on_call), this);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kCommandChannel, nullptr);

@@ -1,6 +1,5 @@
 #include "quit_prompt.h"
 
-#include <nlohmann/json.hpp>
 #include <string>
 
 #include "bridge/page_scripts.h"
@@ -54,26 +53,16 @@ void QuitPrompt::follow(QuitQuestion::Step step) {
   }
 }
 
-// A script that only reads a type: a page whose thread is stuck never answers it.
+// The page may stop answering: a probe that no answer follows within the limit closes the window.
 void QuitPrompt::probe() {
-  const std::string script = std::string("typeof globalThis.") + kAskQuitFunction;
-  webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, pending_, on_probed, this);
+  call_page(quit_probe_script(), on_probed);
   timer_ = g_timeout_add(std::chrono::duration_cast<std::chrono::milliseconds>(kPageAliveLimit).count(), on_time_up,
                          this);
 }
 
 void QuitPrompt::on_probed(GObject* view, GAsyncResult* result, gpointer data) {
-  GError* error = nullptr;
-  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
-  const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-  std::optional<std::string> type;
-  if (value && jsc_value_is_string(value)) {
-    char* text = jsc_value_to_string(value);
-    type = text;
-    g_free(text);
-  }
-  g_clear_error(&error);
-  g_clear_object(&value);
+  bool cancelled = false;
+  const auto type = answer_text(view, result, cancelled);
   if (cancelled) return;  // the question is over, or the window is gone: `data` may be too
   static_cast<QuitPrompt*>(data)->follow(static_cast<QuitPrompt*>(data)->question_.probed(type));
 }
@@ -86,30 +75,39 @@ gboolean QuitPrompt::on_time_up(gpointer data) {
 }
 
 // The user's decision has no time limit: the probes go on meanwhile and close a page that stops answering.
-void QuitPrompt::ask() {
-  // WebKit passes no arrays as arguments: the names travel as JSON text.
-  GVariantBuilder arguments;
-  g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
-  g_variant_builder_add(&arguments, "{sv}", "roles", g_variant_new_string(nlohmann::json(roles_).dump().c_str()));
-  const std::string body = std::string("return await globalThis.") + kAskQuitFunction + "(JSON.parse(roles));";
-  webkit_web_view_call_async_javascript_function(view_, body.c_str(), -1, g_variant_builder_end(&arguments), nullptr,
-                                                 nullptr, pending_, on_answer, this);
-}
+void QuitPrompt::ask() { call_page(ask_quit_script(roles_), on_answer); }
 
 void QuitPrompt::on_answer(GObject* view, GAsyncResult* result, gpointer data) {
-  GError* error = nullptr;
-  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
-  const bool cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-  std::optional<bool> answer;
-  if (value && jsc_value_is_boolean(value)) answer = jsc_value_to_boolean(value);
-  g_clear_error(&error);
-  g_clear_object(&value);
+  bool cancelled = false;
+  const auto text = answer_text(view, result, cancelled);
   if (cancelled) return;  // the page stopped answering probes first, or the window is gone: `data` may be too
   auto* self = static_cast<QuitPrompt*>(data);
-  if (self->question_.answered(answer))
+  if (self->question_.answered(quit_answer(text)))
     self->close();
   else
     self->stop_waiting();
+}
+
+// The script goes in as text, with no arguments (the host makes no JavaScript value).
+void QuitPrompt::call_page(const std::string& body, GAsyncReadyCallback done) {
+  webkit_web_view_call_async_javascript_function(view_, body.c_str(), -1, nullptr, nullptr, nullptr, pending_, done,
+                                                 this);
+}
+
+// The call's answer when it is text; none when it failed or answered anything else.
+std::optional<std::string> QuitPrompt::answer_text(GObject* view, GAsyncResult* result, bool& cancelled) {
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  cancelled = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+  std::optional<std::string> text;
+  if (value && jsc_value_is_string(value)) {
+    char* copy = jsc_value_to_string(value);
+    text = copy;
+    g_free(copy);
+  }
+  g_clear_error(&error);
+  g_clear_object(&value);
+  return text;
 }
 
 // Destroying the window ends every child (the window-destroyed rule).

@@ -1,9 +1,11 @@
 #pragma once
 // The window's close button while children run: asks the page whether to quit (QuitQuestion), probes
 // meanwhile that the page still answers, and closes the window on its answer or when it stops answering.
+// The calls and their answers are the bridge's texts (bridge/page_scripts.h); this only delivers them.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,8 @@ class QuitPrompt {
   static void on_probed(GObject* view, GAsyncResult* result, gpointer self);
   static gboolean on_time_up(gpointer self);
   static void on_answer(GObject* view, GAsyncResult* result, gpointer self);
+  static std::optional<std::string> answer_text(GObject* view, GAsyncResult* result, bool& cancelled);
+  void call_page(const std::string& body, GAsyncReadyCallback done);
   void follow(QuitQuestion::Step step);
   void probe();
   void ask();
