@@ -62,7 +62,15 @@ long knob(const char* name, long fallback) {
   return value;
 }
 
-void pause_ms(long ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void pause_ms(long ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  // The fault knob: every stand-in pauses in its main loop, so each can be made to crash on demand.
+  const char* fault = std::getenv("TALVO_CRASH_FILE");
+  if (fault && *fault && ::access(fault, F_OK) == 0) {
+    say(Level::error, "MAIN", std::string{"crashing on demand: "} + fault + " exists");
+    std::_Exit(70);
+  }
+}
 
 std::string Endpoint::text() const { return host + ":" + std::to_string(port); }
 

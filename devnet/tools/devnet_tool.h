@@ -31,6 +31,8 @@ void prepare_process();
 
 // A non-negative whole number from the environment, or the fallback when unset or malformed.
 long knob(const char* name, long fallback);
+// Sleeps; then, while the file named by TALVO_CRASH_FILE exists, ends the program at once with an
+// error line (a crash on demand, for the watchdog's tests).
 void pause_ms(long ms);
 
 struct Endpoint {

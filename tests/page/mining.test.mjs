@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { parseHashRate } from '../../page/src/lib/format.js';
 import { miningCard } from '../../page/src/screens/dashboard/mining-card.js';
-import { poolArgs } from '../../page/src/screens/mining/index.js';
+import { poolArgs } from '../../page/src/screens/mining/pool.js';
 import { enginePathHint, poolView, stratumEndpoints } from '../../page/src/screens/mining/views.js';
 
 const cfg = { url: 'stratum+tcp://pool.example.com:3333', wallet: 'talvo:qqabc', worker: 'rig1', pass: 'x' };
@@ -76,31 +76,46 @@ test('parseHashRate reads the miners\' rate texts in H/s', () => {
   }
 });
 
-test('the pool engine card: running with its own rate and uptime, stopped, or failed', () => {
+const idle = { phase: 'idle', restarts: 0, lastEndAt: null, restartAt: null, reason: '' };
+const restarting = (inMs, now) => ({ ...idle, phase: 'restarting', restartAt: now + inMs, reason: 'killed' });
+
+test('the pool engine card: running with its own rate and uptime, stopped, failed, restarting or crashed', () => {
   const at = { since: 1000, now: 1000 + 125000 };
   const cases = [
-    [{ running: true, failed: false, rate: '1.24 GH/s' }, { state: 'Running', dot: 'g', speed: '1.24 GH/s', uptime: '2m' }],
-    [{ running: true, failed: false, rate: '980.5 kH/s' }, { state: 'Running', dot: 'g', speed: '981 KH/s', uptime: '2m' }],
-    [{ running: true, failed: true, rate: '' }, { state: 'Running', dot: 'g', speed: 'no reading yet', uptime: '2m' }],
-    [{ running: false, failed: false, rate: '1 GH/s' }, { state: 'Stopped', dot: 'r', speed: '-', uptime: '-' }],
-    [{ running: false, failed: true, rate: '' }, { state: 'Failed', dot: 'r', speed: '-', uptime: '-' }],
+    [{ running: true, child: idle, rate: '1.24 GH/s' }, { state: 'Running', dot: 'g', speed: '1.24 GH/s', uptime: '2m' }],
+    [{ running: true, child: idle, rate: '980.5 kH/s' }, { state: 'Running', dot: 'g', speed: '981 KH/s', uptime: '2m' }],
+    [{ running: true, child: { ...idle, phase: 'failed' }, rate: '' }, { state: 'Running', dot: 'g', speed: 'no reading yet', uptime: '2m' }],
+    [{ running: false, child: idle, rate: '1 GH/s' }, { state: 'Stopped', dot: 'r', speed: '-', uptime: '-' }],
+    [{ running: false, child: { ...idle, phase: 'failed' }, rate: '' }, { state: 'Failed', dot: 'r', speed: '-', uptime: '-' }],
+    [{ running: false, child: restarting(29_001, at.now), rate: '' }, { state: 'Restarting in 30 s', dot: 'a', speed: '-', uptime: '-' }],
+    [{ running: false, child: { ...idle, phase: 'gaveUp' }, rate: '' }, { state: 'Stopped: crashed', dot: 'r', speed: '-', uptime: '-' }],
   ];
   for (const [input, view] of cases) assert.deepEqual(poolView({ ...input, ...at }), view, JSON.stringify(input));
 });
 
-test('the dashboard mining card names each miner that runs, with its own rate', () => {
+test('the dashboard mining card names each miner that runs, with its own rate, and never one that ended', () => {
   const off = { miner: false, pool: false, stratum: false, hashrate: '', poolHashrate: '' };
+  const now = 50_000;
+  const none = () => idle;
   const cases = [
-    [off, ['Off', 'r', 'Solo or pool. kHeavyHash.']],
-    [{ ...off, miner: true, hashrate: '1.2 GH/s' }, ['Active', 'g', 'Solo miner 1.20 GH/s']],
-    [{ ...off, miner: true }, ['Active', 'g', 'Solo miner running']],
-    [{ ...off, pool: true, poolHashrate: '1.24 GH/s' }, ['Active', 'g', 'Pool engine 1.24 GH/s']],
+    [off, none, ['Off', 'r', 'Solo or pool. kHeavyHash.']],
+    [{}, none, ['Off', 'r', 'Solo or pool. kHeavyHash.']], // no answer yet
+    [{ ...off, miner: true, hashrate: '1.2 GH/s' }, none, ['Active', 'g', 'Solo miner 1.20 GH/s']],
+    [{ ...off, miner: true }, none, ['Active', 'g', 'Solo miner running']],
+    [{ ...off, pool: true, poolHashrate: '1.24 GH/s' }, none, ['Active', 'g', 'Pool engine 1.24 GH/s']],
     // the host's hashrate is the bridge's while it runs: the solo miner gets no figure then
-    [{ ...off, miner: true, stratum: true, pool: true, hashrate: '3 TH/s' },
+    [{ ...off, miner: true, stratum: true, pool: true, hashrate: '3 TH/s' }, none,
       ['Active', 'g', 'Solo miner running · ASIC stratum 3.00 TH/s · Pool engine running']],
+    // ended by itself: never active, whatever the watchdog does next
+    [off, (r) => (r === 'miner' ? restarting(30_000, now) : idle), ['Restarting in 30 s', 'a', 'Solo miner: Restarting in 30 s']],
+    [off, (r) => (r === 'miner' ? { ...idle, phase: 'crashed' } : idle), ['Stopped: crashed', 'r', 'Solo miner: Stopped: crashed']],
+    [{ ...off, pool: true, poolHashrate: '1 GH/s' }, (r) => (r === 'stratum' ? { ...idle, phase: 'gaveUp' } : idle),
+      ['Active', 'a', 'Pool engine 1.00 GH/s · ASIC stratum: Stopped: crashed']],
+    // a stale state of a role that runs again says nothing
+    [{ ...off, miner: true }, (r) => (r === 'miner' ? { ...idle, phase: 'crashed' } : idle), ['Active', 'g', 'Solo miner running']],
   ];
-  for (const [st, want] of cases) {
-    const card = miningCard(st);
+  for (const [st, children, want] of cases) {
+    const card = miningCard(st, children, now);
     assert.deepEqual([card.text, card.dot, card.detail], want, JSON.stringify(st));
   }
 });

@@ -2,3 +2,4 @@
 export { KEYSTORE_KEY } from '../../wallet/wallet.js';
 export const POOL_KEY = 'talvo_pool_cfg';
 export const EARN_KEY = 'talvo_earn';
+export const MINING_SETTINGS_KEY = 'talvo_mining';

@@ -7,6 +7,7 @@ import { dribToTvo, fmtDifficulty, fmtHash, fmtHeight, short } from '../../lib/f
 import { makePoll } from '../../lib/poll.js';
 import { showNodeCard } from '../../lib/sync-progress.js';
 import { ACCT, onAccountChange } from '../../state/account.js';
+import { childState, onChildChange } from '../../state/children.js';
 import { onMiningStatus } from '../../state/mining.js';
 import { onNetworkNodeStatus, onNodeStatus, startSyncPoll } from '../../state/node.js';
 import { refreshBalance } from '../../state/scan.js';
@@ -35,12 +36,18 @@ export function bind() {
     $('d-nn').textContent = card.text;
     setDot('d-nn-dot', card.dot);
   });
-  onMiningStatus((st) => {
-    const card = miningCard(st);
+  let mining = {}; // the last mining_status answer: none yet reads as nothing running
+  const showMining = () => {
+    const card = miningCard(mining, childState, Date.now());
     $('d-mining').textContent = card.text;
     setDot('d-mine-dot', card.dot);
     $('d-mine-detail').textContent = card.detail;
+  };
+  onMiningStatus((st) => {
+    mining = st;
+    showMining();
   });
+  onChildChange((role) => role !== 'node' && showMining());
   $('d-mode').textContent = isDesktop ? 'Desktop · full node capable' : 'Browser · wallet only';
   if (!isDesktop) {
     $('d-sync').textContent = 'Light mode';

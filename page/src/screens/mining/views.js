@@ -1,12 +1,13 @@
 // What the mining screen writes for a mining_status answer, apart from the page. Pure, so the tables
 // run under node as well.
+import { downText } from '../../lib/child-view.js';
 import { fmtUptime, rateText } from '../../lib/format.js';
 
 /**
- * The pool engine card. running: the engine runs; failed: it did not start or ended on its own since
- * the last start or stop; rate: the host's poolHashrate; since/now: when it was first seen running, in ms.
+ * The pool engine card. running: the engine runs; child: the watchdog's state of the pool role; rate:
+ * the host's poolHashrate; since/now: when it was first seen running, in ms.
  */
-export function poolView({ running, failed, rate, since, now }) {
+export function poolView({ running, child, rate, since, now }) {
   if (running) {
     return {
       state: 'Running', dot: 'g',
@@ -14,7 +15,9 @@ export function poolView({ running, failed, rate, since, now }) {
       uptime: fmtUptime((now - since) / 1000),
     };
   }
-  return { state: failed ? 'Failed' : 'Stopped', dot: 'r', speed: '-', uptime: '-' };
+  const down = downText(child, now);
+  const state = child.phase === 'failed' ? 'Failed' : down ?? 'Stopped';
+  return { state, dot: child.phase === 'restarting' ? 'a' : 'r', speed: '-', uptime: '-' };
 }
 
 /** The stratum endpoint for each of the machine's LAN addresses, `preferred` (the host's lan_ip) first. */

@@ -1,14 +1,14 @@
 // The network node screen: the node type, start and stop of the public node, and the node, peer
 // and reachability polls. Its node readings also go to the network node listeners (the dashboard).
 import { isDesktop } from '../../host/bridge.js';
-import { diskFreeGb, lanIp, nodePeers, publicIp, startNetworkNode, stopNode as stopNodeCommand } from '../../host/commands.js';
+import { diskFreeGb, lanIp, nodePeers, publicIp, startNetworkNode, stopNode } from '../../host/commands.js';
 import { timeChart } from '../../lib/chart.js';
 import { $, setDot, toast } from '../../lib/dom.js';
 import { fmtDiskGb } from '../../lib/format.js';
-import { logNotice } from '../../lib/log-view.js';
 import { ask } from '../../lib/modal.js';
 import { makePoll } from '../../lib/poll.js';
 import { showSyncProgress } from '../../lib/sync-progress.js';
+import { childNoticeIn, plannedStop, startChild, stopChild } from '../../state/children.js';
 import { readNetworkNode } from '../../state/node.js';
 import { nodeView, reachVerdict } from './node-view.js';
 
@@ -22,12 +22,6 @@ const PEER_HISTORY_MS = 30 * 60 * 1000;
 let nnMode = 'pruned';
 let nnDiskGb; // last free-space reading in GB, absent until the first one
 let peerChart;
-let nodeNotice;
-// Whether the node should be running as far as this screen knows: seen running by a tick or just
-// started here. A tick that then finds it stopped shows the log; our own stops clear it, and
-// stopCount tells a tick that a stop happened while it waited on the host.
-let nodeExpected = false;
-let stopCount = 0;
 // The reachability verdict of the last probe; it speaks of port 22111, so it shows only while a
 // public node (the one listening there) runs.
 let reach = null;
@@ -70,53 +64,47 @@ export async function nnStart() {
     const question = `Archival needs about 600 GB free and this drive has about ${Math.round(gb)} GB. Start anyway?`;
     if (!(await ask({ title: 'Start an archival node?', text: question, ok: 'Start anyway', cancel: 'Cancel' }))) return;
   }
-  nodeNotice.clear();
   const wanted = archival ? 'public-archival' : 'public-pruned';
   try {
     const status = await readNetworkNode();
     if (status?.running === true && status.mode !== wanted) {
+      if (status.mode === 'local' && !(await askRestartMiningNode())) return;
+      plannedStop('node'); // a planned restart: not an end to report or to restart
       await stopNode();
       await sleep(MODE_SWITCH_PAUSE_MS);
     }
-    await startNetworkNode(archival);
+    await startChild('node', () => startNetworkNode(archival));
   } catch (err) {
     toast(`Node error: ${err}`, 'err');
-    nodeNotice.report('The node did not start.');
     return;
   }
-  nodeExpected = true;
   toast(archival ? 'Archival node starting. The full sync will take a while.' : 'Public node starting.');
   nnPollStart();
 }
 
+/** The mining node runs: switching it to a public one restarts it, and mining waits meanwhile. */
+const askRestartMiningNode = () => ask({
+  title: 'Restart the mining node?',
+  text: 'The node that mining uses runs now. Starting a public node restarts it as one: mining pauses while it starts again.',
+  ok: 'Restart as public node',
+  cancel: 'Cancel',
+});
+
 export async function nnStop() {
   if (!isDesktop) return;
   try {
-    await stopNode();
+    await stopChild('node', stopNode);
   } catch (err) {
     toast(String(err), 'err');
     return;
   }
   toast('Node stopped.');
-  nodeNotice.clear();
   nodePoll.tickNow();
-}
-
-async function stopNode() {
-  stopCount += 1;
-  nodeExpected = false;
-  try {
-    await stopNodeCommand();
-  } finally {
-    stopCount += 1;
-    nodeExpected = false;
-  }
 }
 
 /** One node tick: the screen and its sync bar. */
 export async function nnTick() {
   if (!isDesktop) return;
-  const stopsBefore = stopCount;
   const status = await readNetworkNode();
   const view = nodeView(status);
   $('nn-state').textContent = view.state;
@@ -127,12 +115,6 @@ export async function nnTick() {
   showSyncProgress('nn-sync-bar', status);
   nodePublic = status?.running === true && String(status.mode).startsWith('public');
   showReach();
-  if (stopCount !== stopsBefore) return; // a stop overtook this answer
-  const running = status?.running === true;
-  // A node that ended on its own left its reason in the node log.
-  if (nodeExpected && !running) nodeNotice.report('The node stopped.');
-  if (running) nodeNotice.clear();
-  nodeExpected = running;
 }
 
 export async function nnPeersTick() {
@@ -171,7 +153,7 @@ export function nnPollStart() {
 
 export function bind() {
   peerChart = timeChart($('nn-peer-chart'), { spanMs: PEER_HISTORY_MS, label: 'Peers', whole: true });
-  nodeNotice = logNotice($('nn-node-log'), 'node');
+  childNoticeIn($('nn-node-log'), 'node');
   $('nn-seg-pruned').addEventListener('click', () => nnSetMode('pruned'));
   $('nn-seg-archival').addEventListener('click', () => nnSetMode('archival'));
   $('nn-start').addEventListener('click', nnStart);
