@@ -8,6 +8,7 @@ import { addrFromPriv, unhex } from '../../page/wallet/wallet.js';
 import { OUT_DIR } from '../lib/browser.mjs';
 import { BUILD_DIR, chartLineReach, childProcesses, isAlive, missingPrerequisite, newSession, waitFor } from '../lib/webdriver.mjs';
 import { openWindow, pageStarted } from '../lib/window-suite.mjs';
+import { isPrivateIPv4 } from '../../page/src/screens/mining/views.js';
 
 const ENGINE = join(BUILD_DIR, 'app', 'bin', 'talvo-poolminer');
 const ADDRESS = addrFromPriv(unhex('01'.padStart(64, '0')));
@@ -107,7 +108,7 @@ test('mining in the window with the stand-ins', { skip, timeout: 240000 }, async
 
   await t.test('stratum start shows the endpoint on each LAN address, or why rigs cannot reach it, and counts the rigs', async (tt) => {
     const lan = (await session.invoke('lan_ip', {})).value;
-    const addresses = (await session.invoke('lan_addresses', {})).value;
+    const addresses = (await session.invoke('lan_addresses', {})).value.filter(isPrivateIPv4);
     await page.clickFor('m-asic-start', 'ASIC stratum running. Point your rigs at it once synced.');
     assert.equal(await page.hidden('m-stratum-box'), false);
     const shown = {
@@ -116,6 +117,7 @@ test('mining in the window with the stand-ins', { skip, timeout: 240000 }, async
       noLan: !(await page.hidden('m-stratum-nolan')),
     };
     const endpoint = (address) => `stratum+tcp://${address}:5555`;
+    assert.match(await page.text('m-stratum-box'), /open to your local network and to anything else that reaches this machine on port 5555/);
     if (addresses.length === 0) {
       // A machine without a network (the tests' own namespace): no loopback endpoint for rigs.
       assert.deepEqual(shown, { url: '', reach: false, others: null, noLan: true });
@@ -178,8 +180,9 @@ test('mining in the window with the stand-ins', { skip, timeout: 240000 }, async
     await page.clickFor('p-stop', 'Engine stopped.');
     await waitFor(async () => (await engineCard()).state === 'Stopped', POLL_WAIT, 'the engine card to read Stopped');
     assert.equal((await engineCard()).speed, '-');
-    const stored = await session.execute(`return localStorage.getItem('talvo_pool_cfg')`);
-    assert.equal(stored, JSON.stringify({ url: POOL_URL, wallet: ADDRESS, worker: 'rig7' })); // never the password
+    const stored = JSON.parse(await session.execute(`return localStorage.getItem('talvo_pool_cfg')`));
+    assert.equal(stored.pass, undefined); // never the password
+    assert.deepEqual([stored.url, stored.wallet, stored.worker, stored.path], [POOL_URL, ADDRESS, 'rig7', ENGINE]);
   });
 
   await t.test('an engine that ends at once is reported with its log', async () => {
@@ -210,7 +213,7 @@ test('mining in the window with the stand-ins', { skip, timeout: 240000 }, async
     assert.ok(log.startsWith(`could not start: No such file or directory (os error 2)\ncommand: '${missing}' '--user'`), log);
   });
 
-  await t.test('after a restart the pool url and worker come back, wallet and password do not', async () => {
+  await t.test('after a restart the pool url, worker and engine path come back, wallet and password do not', async () => {
     const { hostPid } = session;
     await session.closeWindow(); // an orderly close, so the web view's storage is written out
     await waitFor(() => !isAlive(hostPid), 10000, 'the host to end');
@@ -222,6 +225,7 @@ test('mining in the window with the stand-ins', { skip, timeout: 240000 }, async
     assert.equal(await session.execute(`return document.getElementById('p-worker').value`), 'rig7');
     assert.equal(await session.execute(`return document.getElementById('p-wallet').value`), '');
     assert.equal(await session.execute(`return document.getElementById('p-pass').value`), '');
+    assert.equal(await session.execute(`return document.getElementById('p-enginepath').value`), join(home.root, 'no-such-miner'));
     assert.equal(await again.hidden('m-stratum-box'), true);
   });
 });

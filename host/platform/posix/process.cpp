@@ -160,7 +160,9 @@ std::string quoted_command_line(const Command& command) {
 Result<Child> spawn_logged_to(const Command& command, const std::filesystem::path& log) {
   // Logs may show addresses and local paths: the owner's alone. Never through a link, which would
   // empty the file it points to; a log left by an earlier version with wider rights is narrowed.
-  Fd out(open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+  // Appending: the log keeper cuts the file while the child runs, and the child's writes must land at
+  // the new end, not at the old offset past it.
+  Fd out(open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (out.fd < 0) return system_failure<Child>(errno);
   struct stat info {};
   if (fstat(out.fd, &info) != 0) return system_failure<Child>(errno);

@@ -47,3 +47,10 @@ export function logNotice(container, role) {
     },
   };
 }
+
+/** Shows a running child's newest log lines in `pre` (hidden when there are none). */
+export function showLines(pre, lines) {
+  const list = Array.isArray(lines) ? lines.filter((line) => typeof line === 'string') : [];
+  pre.hidden = !list.length;
+  pre.textContent = list.join('\n');
+}

@@ -5,7 +5,8 @@ import { isDesktop } from '../host/bridge.js';
 import { logTail, startNode } from '../host/commands.js';
 import { childNotice } from '../lib/child-view.js';
 import { logNotice } from '../lib/log-view.js';
-import { MINING_SETTINGS_KEY } from '../lib/storage-keys.js';
+import { notify } from '../lib/notify.js';
+import { MINING_SETTINGS_KEY, RUNNING_KEY } from '../lib/storage-keys.js';
 import { createWatchdog } from '../lib/watchdog.js';
 import { onMiningStatus } from './mining.js';
 import { onNetworkNodeStatus, onNodeStatus, startSyncPoll } from './node.js';
@@ -24,7 +25,25 @@ async function lastLine(role) {
   return line.length > REASON_MAX_CHARS ? `${line.slice(0, REASON_MAX_CHARS)}…` : line;
 }
 
-/** The stored mining settings: { autoRestart (on unless switched off), ... }. */
+/** The roles this page started that still run, each with how to start it again: { role: how }. What
+ *  resume on launch starts; never holds a password the user did not choose to keep. */
+export function runningRecord() {
+  try {
+    const record = JSON.parse(localStorage.getItem(RUNNING_KEY));
+    return record !== null && typeof record === 'object' && !Array.isArray(record) ? record : {};
+  } catch {
+    return {};
+  }
+}
+
+function record(role, how) {
+  const all = runningRecord();
+  if (how === undefined) delete all[role];
+  else all[role] = how;
+  localStorage.setItem(RUNNING_KEY, JSON.stringify(all));
+}
+
+/** The stored mining settings: { autoRestart (on unless switched off), resume (off unless chosen) }. */
 export function miningSettings() {
   let stored;
   try {
@@ -33,15 +52,27 @@ export function miningSettings() {
     stored = null; // a damaged record reads as the defaults
   }
   const settings = stored !== null && typeof stored === 'object' ? stored : {};
-  return { ...settings, autoRestart: settings.autoRestart !== false };
+  return { ...settings, autoRestart: settings.autoRestart !== false, resume: settings.resume === true };
 }
 
 export function storeMiningSettings(changes) {
   localStorage.setItem(MINING_SETTINGS_KEY, JSON.stringify({ ...miningSettings(), ...changes }));
 }
 
+const ROLE_NAMES = { node: 'The node', miner: 'The solo miner', stratum: 'The stratum bridge', pool: 'The pool engine' };
+const lastPhase = new Map();
+
 function changed(role, state) {
   for (const fn of listeners) fn(role, state);
+  // Stopped for good, by itself: the user hears of it even with the window out of sight. The log's
+  // line stays in the app (an engine may print what it was given).
+  const before = lastPhase.get(role);
+  lastPhase.set(role, state.phase);
+  if (['idle', 'failed', 'crashed', 'gaveUp'].includes(state.phase)) record(role, undefined); // not running any more
+  if (before !== state.phase && (state.phase === 'crashed' || state.phase === 'gaveUp')) {
+    const why = state.phase === 'gaveUp' ? 'after 5 crashes in 10 minutes' : 'by itself';
+    notify(`${ROLE_NAMES[role]} stopped`, `${ROLE_NAMES[role]} stopped ${why} and is not restarted. Its log is on the Mining screen.`);
+  }
   // While a relaunch is pending its countdown moves each second; no timer runs otherwise.
   const pending = [...['node', ...MINING_ROLES]].some((r) => watchdog.state(r).phase === 'restarting');
   if (pending && countdown === null) {
@@ -77,8 +108,11 @@ export function setAutoRestart(on) {
   if (!on) watchdog.disable();
 }
 
-/** Starts `role` by start() (its answer returned); a failure is reported on the role's card and thrown. */
-export async function startChild(role, start) {
+/**
+ * Starts `role` by start() (its answer returned); a failure is reported on the role's card and thrown.
+ * `how` (a plain record, no secret) is kept while the role runs, for resume on launch.
+ */
+export async function startChild(role, start, how) {
   let answer;
   try {
     answer = await start();
@@ -87,6 +121,7 @@ export async function startChild(role, start) {
     throw e;
   }
   watchdog.started(role, start);
+  if (how !== undefined) record(role, how);
   return answer;
 }
 
@@ -106,7 +141,10 @@ export async function nodeEnsure() {
   const watched = watchdog.state('node').phase === 'running';
   try {
     const answer = await startNode(false);
-    if (answer === 'started' || !watched) watchdog.started('node', () => startNode(false));
+    if (answer === 'started' || !watched) {
+      watchdog.started('node', () => startNode(false));
+      record('node', { mode: 'local' });
+    }
   } catch (e) {
     watchdog.failed('node', String(e)); // the sync poll shows the node's real state
   }
@@ -124,8 +162,21 @@ export function childNoticeIn(container, role) {
   });
 }
 
+// The newest block seen accepted and the bridge's block count, to tell a found block from one seen
+// before (the first reading only sets them).
+let blocksSeen = null;
+
+function noticeBlocks(status) {
+  const now = { solo: typeof status.lastBlock === 'string' ? status.lastBlock : '', bridge: Number(status.blocks) || 0 };
+  if (blocksSeen && ((now.solo && now.solo !== blocksSeen.solo) || now.bridge > blocksSeen.bridge)) {
+    notify('Block found', 'Your miner found a block. Its reward matures in your wallet.');
+  }
+  blocksSeen = now;
+}
+
 onMiningStatus((status, askedAt) => {
   for (const role of MINING_ROLES) watchdog.seen(role, status[role] === true, askedAt);
+  noticeBlocks(status);
 });
 const seeNode = (status, askedAt) => {
   if (status) watchdog.seen('node', status.running === true, askedAt); // no answer says nothing

@@ -18,7 +18,7 @@ export function miningCard(st, children, now) {
   const rates = {
     miner: st.stratum === true ? 'running' : figure(st.hashrate),
     stratum: figure(st.hashrate),
-    pool: figure(st.poolHashrate),
+    pool: st.poolLink === 'connected' ? figure(st.poolHashrate) : 'connecting to the pool',
   };
   for (const role of ['miner', 'stratum', 'pool']) {
     if (st[role] === true) {

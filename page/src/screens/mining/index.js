@@ -3,10 +3,12 @@
 import { timeChart } from '../../lib/chart.js';
 import { $ } from '../../lib/dom.js';
 import { fmtHash, parseHashRate } from '../../lib/format.js';
+import { notifyChoice, onNotifyChoice, setNotify } from '../../lib/notify.js';
 import { showNodeCard } from '../../lib/sync-progress.js';
-import { childNoticeIn, miningSettings, setAutoRestart } from '../../state/children.js';
+import { childNoticeIn, miningSettings, setAutoRestart, storeMiningSettings } from '../../state/children.js';
 import { onMiningStatus, pollMining } from '../../state/mining.js';
 import { onNodeStatus, startSyncPoll } from '../../state/node.js';
+import { onResumeNotes } from '../../state/resume.js';
 import { bindPool } from './pool.js';
 import { bindSolo } from './solo.js';
 import { bindStratum } from './stratum.js';
@@ -45,6 +47,18 @@ export function bind() {
   $('mode-pool').addEventListener('click', () => setMineMode('pool'));
   $('m-autorestart').checked = miningSettings().autoRestart;
   $('m-autorestart').addEventListener('change', () => setAutoRestart($('m-autorestart').checked));
+  const showNotifySetting = () => {
+    $('m-notify').checked = notifyChoice() === 'on';
+  };
+  showNotifySetting();
+  onNotifyChoice(showNotifySetting);
+  $('m-notify').addEventListener('change', () => setNotify($('m-notify').checked));
+  $('m-resume').checked = miningSettings().resume;
+  $('m-resume').addEventListener('change', () => storeMiningSettings({ resume: $('m-resume').checked }));
+  onResumeNotes((notes) => {
+    $('m-resume-note').hidden = !notes.length;
+    $('m-resume-note').textContent = notes.join(' ');
+  });
   bindSolo();
   bindStratum();
   bindPool();

@@ -3,6 +3,7 @@
 import { isDesktop } from '../../host/bridge.js';
 import { startPoolMiner, stopPoolMiner } from '../../host/commands.js';
 import { $, setDot, toast } from '../../lib/dom.js';
+import { showLines } from '../../lib/log-view.js';
 import { POOL_KEY } from '../../lib/storage-keys.js';
 import { ACCT, onAccountChange, requireWallet } from '../../state/account.js';
 import { childNoticeIn, childState, onChildChange } from '../../state/children.js';
@@ -35,9 +36,23 @@ export function poolArgs(engine, { url, wallet, worker, pass }, custom = '') {
   }
 }
 
-/** Stores the pool settings without the password: local storage is no place for a secret. */
-function storePoolCfg({ url, wallet, worker }) {
-  localStorage.setItem(POOL_KEY, JSON.stringify({ url, wallet, worker }));
+/** Stores the pool settings without the password (local storage is no place for a secret); the engine
+ *  choice, its path and custom arguments when the engine is started. */
+function storePoolCfg({ url, wallet, worker, engine, path, custom }) {
+  const engineFields = path === undefined ? pick(storedPoolCfg(), ['engine', 'path', 'custom']) : { engine, path, custom };
+  localStorage.setItem(POOL_KEY, JSON.stringify({ url, wallet, worker, ...engineFields }));
+}
+
+const pick = (obj, keys) => Object.fromEntries(keys.filter((k) => typeof obj?.[k] === 'string').map((k) => [k, obj[k]]));
+
+/** The stored record, or null when there is none or it is damaged. */
+function storedPoolCfg() {
+  try {
+    const cfg = JSON.parse(localStorage.getItem(POOL_KEY));
+    return cfg !== null && typeof cfg === 'object' ? cfg : null;
+  } catch {
+    return null;
+  }
 }
 
 /** The pool settings from the form, defaults applied; members in their stored order, the password last. */
@@ -53,7 +68,7 @@ export function poolCfg() {
 
 // When the engine was first seen running, and the last mining_status answer's engine figures.
 let since = null;
-let last = { running: false, rate: '' };
+let last = { running: false };
 
 function showEngine() {
   if (!last.running) since = null;
@@ -63,6 +78,7 @@ function showEngine() {
   setDot('p-dot', view.dot);
   $('p-speed').textContent = view.speed;
   $('p-uptime').textContent = view.uptime;
+  $('p-shares').textContent = view.shares;
 }
 
 function kvRow(label, value) {
@@ -103,9 +119,12 @@ async function poolStart() {
   const engine = $('p-engine').value;
   const path = $('p-enginepath').value.trim();
   if (!path) return toast('Enter the path to your miner executable.', 'err');
-  storePoolCfg(cfg);
-  const args = poolArgs(engine, cfg, $('p-customargs').value);
-  await startRole('pool', () => startPoolMiner(path, args), 'Engine error', 'Engine started.');
+  const custom = $('p-customargs').value;
+  storePoolCfg({ ...cfg, engine, path, custom });
+  const args = poolArgs(engine, cfg, custom);
+  // Kept for resume on launch only without a password of the user's own, which is never stored.
+  const how = cfg.pass === DEFAULT_PASS ? { path, args } : { path, needsPassword: true };
+  await startRole('pool', () => startPoolMiner(path, args), 'Engine error', 'Engine started.', how);
 }
 
 // The payout field follows the open wallet while it holds what was filled in from it (or nothing).
@@ -122,28 +141,32 @@ const showEngineHint = () => {
   $('p-enginepath').placeholder = enginePathHint($('p-engine').value, navigator.userAgent);
 };
 
-/** Puts the stored pool address and worker back; wallet and password start empty on purpose. A record
- *  of an earlier version that still holds a password is stored again without it. */
+/** Puts the stored pool address, worker, engine, its path and custom arguments back; wallet and password
+ *  start empty on purpose. A record of an earlier version that still holds a password is stored again
+ *  without it. */
 export function restorePoolCfg() {
-  let cfg;
-  try {
-    cfg = JSON.parse(localStorage.getItem(POOL_KEY));
-  } catch {
-    return; // a damaged record is ignored
-  }
-  if (cfg !== null && typeof cfg === 'object' && Object.hasOwn(cfg, 'pass')) {
+  const cfg = storedPoolCfg();
+  if (cfg === null) return; // none, or a damaged record: ignored
+  if (Object.hasOwn(cfg, 'pass')) {
     delete cfg.pass;
     localStorage.setItem(POOL_KEY, JSON.stringify(cfg));
   }
-  if (typeof cfg?.url === 'string') $('p-url').value = cfg.url;
-  if (typeof cfg?.worker === 'string') $('p-worker').value = cfg.worker;
+  const fields = { url: 'p-url', worker: 'p-worker', path: 'p-enginepath', custom: 'p-customargs' };
+  for (const [key, id] of Object.entries(fields)) if (typeof cfg[key] === 'string') $(id).value = cfg[key];
+  if ([...$('p-engine').options].some((o) => o.value === cfg.engine)) $('p-engine').value = cfg.engine;
+  $('p-customwrap').hidden = $('p-engine').value !== 'custom';
+  showEngineHint();
 }
 
 export function bindPool() {
   childNoticeIn($('p-engine-log'), 'pool');
   onMiningStatus((st) => {
-    last = { running: st.pool === true, rate: st.poolHashrate };
+    last = {
+      running: st.pool === true, rate: st.poolHashrate, link: st.poolLink, error: st.poolError,
+      accepted: st.poolAccepted, rejected: st.poolRejected,
+    };
     showEngine();
+    showLines($('p-lines'), last.running ? st.poolLines : []);
   });
   onChildChange((role) => role === 'pool' && showEngine());
   $('p-save').addEventListener('click', poolShow);

@@ -9,10 +9,11 @@ export const ADDRESS_PREFIX = 'talvo:';
 
 export const errorText = (e) => (typeof e === 'string' ? e : e?.message ?? String(e));
 
-/** Starts `role` by start(); true when it started. A failure toasts `errorPrefix` and the reason. */
-export async function startRole(role, start, errorPrefix, message) {
+/** Starts `role` by start(); true when it started. A failure toasts `errorPrefix` and the reason.
+ *  `how` is kept for resume on launch while the role runs. */
+export async function startRole(role, start, errorPrefix, message, how) {
   try {
-    await startChild(role, start);
+    await startChild(role, start, how);
   } catch (e) {
     toast(`${errorPrefix}: ${errorText(e)}`, 'err');
     pollMining();

@@ -12,7 +12,7 @@ async function soloStart() {
   const address = $('m-solo-addr').value.trim() || ACCT.primaryAddr;
   if (!address?.startsWith(ADDRESS_PREFIX)) return toast('Enter your TALVO address to mine to.', 'err');
   await nodeEnsure();
-  await startRole('miner', () => startSoloMiner(address), 'Miner error', 'Solo mining started. It begins once the node is synced.');
+  await startRole('miner', () => startSoloMiner(address), 'Miner error', 'Solo mining started. It begins once the node is synced.', { address });
 }
 
 export function bindSolo() {

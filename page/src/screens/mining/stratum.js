@@ -5,7 +5,7 @@ import { $, toast } from '../../lib/dom.js';
 import { requireWallet } from '../../state/account.js';
 import { childNoticeIn, nodeEnsure } from '../../state/children.js';
 import { startRole, stopRole } from './roles.js';
-import { stratumEndpoints } from './views.js';
+import { firewallRule, stratumAddresses, stratumEndpoint } from './views.js';
 
 const STRATUM_PORT = 5555; // fixed in the bridge configuration the host writes
 
@@ -13,21 +13,26 @@ async function stratumStart() {
   if (!isDesktop) return toast('The ASIC stratum server needs the desktop app.', 'err');
   if (!requireWallet()) return;
   await nodeEnsure();
-  const ok = await startRole('stratum', startStratum, 'Stratum error', 'ASIC stratum running. Point your rigs at it once synced.');
+  const ok = await startRole('stratum', startStratum, 'Stratum error', 'ASIC stratum running. Point your rigs at it once synced.', {});
   if (!ok) return;
   try {
-    showEndpoints(stratumEndpoints(await lanAddresses(), await lanIp(), STRATUM_PORT));
+    showEndpoints(stratumAddresses(await lanAddresses(), await lanIp()));
   } catch (e) {
     toast(`Could not read this machine's addresses: ${e}`, 'err');
   }
 }
 
-/** The bridge's endpoints: the first to copy, any others listed; none (no LAN address) says why. */
+/** The bridge's endpoints on the machine's private addresses: the first to copy, any others listed,
+ *  and a firewall rule for the first one's network; none says why rigs cannot reach it. */
 function showEndpoints([first, ...others]) {
-  $('m-stratum-url').textContent = first ?? '';
+  const endpoint = (address) => stratumEndpoint(address, STRATUM_PORT);
+  $('m-stratum-url').textContent = first ? endpoint(first) : '';
   $('m-stratum-reach').hidden = !first;
   $('m-stratum-others').hidden = !others.length;
-  $('m-stratum-others').textContent = others.length ? `This machine's other LAN addresses: ${others.join(', ')}` : '';
+  $('m-stratum-others').textContent = others.length ? `This machine's other LAN addresses: ${others.map(endpoint).join(', ')}` : '';
+  $('m-stratum-rule').textContent = first ? firewallRule(first, STRATUM_PORT, navigator.userAgent) : '';
+  $('m-stratum-rule').hidden = !first;
+  $('m-stratum-rule-intro').textContent = first ? ', for example:' : ' that allows only your local network.';
   $('m-stratum-nolan').hidden = Boolean(first);
   $('m-stratum-box').hidden = false;
 }

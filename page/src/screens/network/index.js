@@ -4,13 +4,14 @@ import { isDesktop } from '../../host/bridge.js';
 import { diskFreeGb, lanIp, nodePeers, publicIp, startNetworkNode, stopNode } from '../../host/commands.js';
 import { timeChart } from '../../lib/chart.js';
 import { $, setDot, toast } from '../../lib/dom.js';
+import { showLines } from '../../lib/log-view.js';
 import { fmtDiskGb } from '../../lib/format.js';
 import { ask } from '../../lib/modal.js';
 import { makePoll } from '../../lib/poll.js';
 import { showSyncProgress } from '../../lib/sync-progress.js';
 import { childNoticeIn, plannedStop, startChild, stopChild } from '../../state/children.js';
 import { readNetworkNode } from '../../state/node.js';
-import { nodeView, reachVerdict } from './node-view.js';
+import { nodeView, reachText, reachVerdict } from './node-view.js';
 
 const NODE_TICK_MS = 4000;
 const PEER_TICK_MS = 15000;
@@ -26,9 +27,10 @@ let peerChart;
 // public node (the one listening there) runs.
 let reach = null;
 let nodePublic = false;
+let peers = null; // the last peer count, null while unknown
 
 const showReach = () => {
-  $('nn-reach').textContent = nodePublic && reach ? reach : '-';
+  $('nn-reach').textContent = nodePublic && reach ? reachText(reach, peers) : '-';
 };
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -73,7 +75,7 @@ export async function nnStart() {
       await stopNode();
       await sleep(MODE_SWITCH_PAUSE_MS);
     }
-    await startChild('node', () => startNetworkNode(archival));
+    await startChild('node', () => startNetworkNode(archival), { mode: wanted });
   } catch (err) {
     toast(`Node error: ${err}`, 'err');
     return;
@@ -106,13 +108,14 @@ export async function nnStop() {
 export async function nnTick() {
   if (!isDesktop) return;
   const status = await readNetworkNode();
-  const view = nodeView(status);
+  const view = nodeView(status, peers);
   $('nn-state').textContent = view.state;
   setDot('nn-dot', view.dot);
   $('nn-uptime').textContent = view.uptime;
   $('nn-detail').textContent = view.detail;
   $('nn-mode').textContent = view.mode;
   showSyncProgress('nn-sync-bar', status);
+  showLines($('nn-lines'), status?.running === true ? status.lines : []);
   nodePublic = status?.running === true && String(status.mode).startsWith('public');
   showReach();
 }
@@ -120,12 +123,14 @@ export async function nnTick() {
 export async function nnPeersTick() {
   if (!isDesktop) return;
   try {
-    const peers = await nodePeers();
+    peers = Number(await nodePeers());
     $('nn-peers').textContent = String(peers);
-    peerChart.add(Number(peers));
+    peerChart.add(peers);
   } catch {
+    peers = null;
     $('nn-peers').textContent = '-'; // and no sample: a gap in the chart
   }
+  showReach();
 }
 
 export async function nnReach() {
