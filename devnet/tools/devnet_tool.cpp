@@ -65,9 +65,11 @@ long knob(const char* name, long fallback) {
 void pause_ms(long ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   // The fault knob: every stand-in pauses in its main loop, so each can be made to crash on demand.
-  const char* fault = std::getenv("TALVO_CRASH_FILE");
-  if (fault && *fault && ::access(fault, F_OK) == 0) {
-    say(Level::error, "MAIN", std::string{"crashing on demand: "} + fault + " exists");
+  const char* dir = std::getenv("TALVO_CRASH_DIR");
+  if (!dir || !*dir) return;
+  const std::string fault = std::string{dir} + "/" + program_invocation_short_name;
+  if (::access(fault.c_str(), F_OK) == 0) {
+    say(Level::error, "MAIN", "crashing on demand: " + fault + " exists");
     std::_Exit(70);
   }
 }

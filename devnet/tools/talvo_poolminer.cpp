@@ -2,9 +2,9 @@
 // the pool path can be tried without third-party software. It reaches no pool: it reads the pool URL
 // and user from its arguments and prints the speed lines a real engine prints.
 // Knobs: TALVO_POOLMINER_STEP_MS (pace, default 1000); TALVO_POOLMINER_ARGS_FILE (when set, the
-// argument list is written there as a JSON array of texts before anything else, for tests);
-// TALVO_POOLMINER_UNREACHABLE=1 (the pool never answers: error lines and speed lines, no shares, as a
-// real engine hashes on while it retries).
+// argument list is written there as a JSON array of texts before anything else, for tests).
+// A pool on a host under ".invalid" is never reached: error lines and speed lines, no shares, as a real
+// engine hashes on while it retries.
 #include "devnet_tool.h"
 
 #include <nlohmann/json.hpp>
@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   devnet::info("POOL", "Connecting to " + url);
-  const bool unreachable = devnet::knob("TALVO_POOLMINER_UNREACHABLE", 0) != 0;
+  const bool unreachable = url.find(".invalid") != std::string::npos;
   if (!unreachable) {
     devnet::info("POOL", "Connected to " + url);
     devnet::info("POOL", "Authorized as " + (user.empty() ? std::string{"(no user)"} : user));
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
       devnet::info("POOL", speed + ", accepted " + std::to_string(step) + ", rejected 0");
       continue;
     }
-    if (step % 5 == 0) devnet::error("POOL", "Connection to " + url + " failed: Connection refused, retrying in 5 s");
+    if (step % 5 == 0) devnet::error("POOL", "Connection to " + url + " failed: cannot resolve host, retrying in 5 s");
     devnet::info("POOL", speed);
   }
 }

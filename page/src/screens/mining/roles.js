@@ -10,8 +10,8 @@ export const ADDRESS_PREFIX = 'talvo:';
 export const errorText = (e) => (typeof e === 'string' ? e : e?.message ?? String(e));
 
 /** Starts `role` by start(); true when it started. A failure toasts `errorPrefix` and the reason.
- *  `how` is kept for resume on launch while the role runs. */
-export async function startRole(role, start, errorPrefix, message, how) {
+ *  `how` is kept for resume on launch while the role runs; started() fills the card before the toast. */
+export async function startRole(role, start, errorPrefix, message, how, started) {
   try {
     await startChild(role, start, how);
   } catch (e) {
@@ -19,6 +19,7 @@ export async function startRole(role, start, errorPrefix, message, how) {
     pollMining();
     return false;
   }
+  await started?.();
   toast(message);
   pollMining();
   return true;

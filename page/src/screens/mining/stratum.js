@@ -13,13 +13,15 @@ async function stratumStart() {
   if (!isDesktop) return toast('The ASIC stratum server needs the desktop app.', 'err');
   if (!requireWallet()) return;
   await nodeEnsure();
-  const ok = await startRole('stratum', startStratum, 'Stratum error', 'ASIC stratum running. Point your rigs at it once synced.', {});
-  if (!ok) return;
-  try {
-    showEndpoints(stratumAddresses(await lanAddresses(), await lanIp()));
-  } catch (e) {
-    toast(`Could not read this machine's addresses: ${e}`, 'err');
-  }
+  await startRole('stratum', startStratum, 'Stratum error', 'ASIC stratum running. Point your rigs at it once synced.', {}, async () => {
+    let addresses = [];
+    try {
+      addresses = stratumAddresses(await lanAddresses(), await lanIp());
+    } catch {
+      // shown as no address to point rigs at
+    }
+    showEndpoints(addresses);
+  });
 }
 
 /** The bridge's endpoints on the machine's private addresses: the first to copy, any others listed,
