@@ -118,6 +118,8 @@ export async function nnTick() {
   showLines($('nn-lines'), status?.running === true ? status.lines : []);
   nodePublic = status?.running === true && String(status.mode).startsWith('public');
   showReach();
+  // A public node without peers is read again at the node's pace, so that the first peers show soon.
+  if (nodePublic && peers === 0) peerPoll.tickNow();
 }
 
 export async function nnPeersTick() {
