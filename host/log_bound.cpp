@@ -17,6 +17,26 @@ std::string read_range(std::fstream& file, std::uintmax_t from, std::uintmax_t t
   return bytes;
 }
 
+// The newest bytes of [from, to) that make at most `keep` bytes, from a line start: one byte more is
+// read to see whether the first kept byte starts a line; if not, the fragment up to the first line end
+// is dropped (unless that is all there is).
+std::string newest_part(std::fstream& file, std::uintmax_t from, std::uintmax_t to, std::uintmax_t keep) {
+  const std::uintmax_t start = to - from > keep ? to - keep - 1 : from;
+  std::string part = read_range(file, start, to);
+  if (start == from) return part;
+  const auto first_end = part.find('\n');
+  part.erase(0, first_end != std::string::npos && first_end + 1 < part.size() ? first_end + 1 : 1);
+  return part;
+}
+
+// Drops whole lines from the front of `text` until at most `keep` bytes remain (a single line longer
+// than that keeps its end).
+void drop_oldest_lines(std::string& text, std::uintmax_t keep) {
+  const std::size_t from = text.size() - static_cast<std::size_t>(keep) - 1;
+  const auto line_end = text.find('\n', from);
+  text.erase(0, line_end != std::string::npos && line_end + 1 < text.size() ? line_end + 1 : from + 1);
+}
+
 }  // namespace
 
 bool bound_log(const fs::path& log, const LogBound& bound) {
@@ -26,23 +46,22 @@ bool bound_log(const fs::path& log, const LogBound& bound) {
   if (error || size <= bound.limit) return false;
   std::fstream file(log, std::ios::in | std::ios::out | std::ios::binary);
   if (!file) return false;
-  // One byte more than kept, to see whether the kept part starts at a line: a fragment of a line
-  // would begin it otherwise, so it starts after the first line end (unless that is the last byte).
-  std::string kept = read_range(file, size - bound.keep - 1, size);
-  const auto first_end = kept.find('\n');
-  kept.erase(0, first_end != std::string::npos && first_end + 1 < kept.size() ? first_end + 1 : 1);
-  file.seekp(0);
-  file.write(kept.data(), static_cast<std::streamsize>(kept.size()));
-  // What the writer appended meanwhile follows the kept part (a few rounds at most: it keeps writing).
+  std::string kept = newest_part(file, 0, size, bound.keep);
+  // What the writer appends meanwhile follows the kept part; a writer faster than the copy makes the
+  // newest part start over from its new end. A few rounds at most: it keeps writing.
   for (int round = 0; round < 4; ++round) {
     const std::uintmax_t now = fs::file_size(log, error);
     if (error || now <= size) break;
-    std::string more = read_range(file, size, now);
-    file.seekp(static_cast<std::streamoff>(kept.size()));
-    file.write(more.data(), static_cast<std::streamsize>(more.size()));
-    kept += more;
+    if (now - size >= bound.keep) {
+      kept = newest_part(file, size, now, bound.keep);
+    } else {
+      kept += read_range(file, size, now);
+      if (kept.size() > bound.keep) drop_oldest_lines(kept, bound.keep);
+    }
     size = now;
   }
+  file.seekp(0);
+  file.write(kept.data(), static_cast<std::streamsize>(kept.size()));
   file.close();
   fs::resize_file(log, kept.size(), error);
   return !error;

@@ -20,7 +20,7 @@ struct LogBound {
 
 inline constexpr LogBound kChildLogBound{64ull << 20, 4ull << 20};
 // How often the keeper looks: a writer can push a log past the limit by what it writes in this time.
-inline constexpr std::chrono::milliseconds kLogCheckPeriod{250};
+inline constexpr std::chrono::milliseconds kLogCheckPeriod{100};
 
 // Cuts `log` to its newest part when it is longer than bound.limit; true when it cut. A missing log,
 // or one that is not a regular file, is left alone. Bytes the writer appends while the cut copies are
