@@ -17,6 +17,8 @@ if [ "${1:-}" = --one ]; then
   exit $((status == 0 ? 0 : 1))
 fi
 # Display numbers far above the ones xvfb-run -a starts from; one per file, so none is taken twice.
+# WINDOW_TESTS_DISPLAY_BASE moves them, for two runs side by side on one machine.
 # Two files at a time: one window and its stand-ins keep a core busy.
-for ((i = 1; i <= $#; i++)); do printf '%s\0%s\0' $((200 + i)) "${!i}"; done |
+base=${WINDOW_TESTS_DISPLAY_BASE:-200}
+for ((i = 1; i <= $#; i++)); do printf '%s\0%s\0' $((base + i)) "${!i}"; done |
   xargs -0 -n 2 -P "${WINDOW_TESTS_AT_ONCE:-2}" "$self" --one || exit 1

@@ -66,6 +66,52 @@ export function decodeAddress(text) {
   return { prefix, version: bytes[0], payload: Uint8Array.from(bytes.slice(1)) };
 }
 
+/** The only prefix this wallet pays to. */
+export const PREFIX = 'talvo';
+const ADDRESS_LENGTH = PREFIX.length + 1 + 61;
+// Anything no address holds that could hide a second line or word: white space, control and
+// format characters, line and paragraph separators.
+const INVISIBLE = /[\s\p{Cc}\p{Cf}\p{Zl}\p{Zp}]/u;
+
+/**
+ * What a person typed or pasted as a recipient, read strictly: "talvo:" and the 61 data characters,
+ * nothing before or after (only the ends of the text are trimmed), all in small or all in capital
+ * letters. Gives { addr } (small letters, as paid and shown) or { error }, a sentence saying what is
+ * wrong. The decoder alone would take any prefix before the last colon, so a crafted text could show
+ * one address and pay another.
+ */
+export function readRecipient(text) {
+  const typed = String(text).trim();
+  if (!typed) return { error: 'Enter a recipient address.' };
+  if (INVISIBLE.test(typed)) {
+    return { error: 'The recipient holds a space, line break or other invisible character. Paste the address alone, with nothing around it.' };
+  }
+  if (typed !== typed.toLowerCase() && typed !== typed.toUpperCase()) {
+    return { error: 'The recipient mixes capital and small letters. Copy the address again exactly as it was given.' };
+  }
+  const s = typed.toLowerCase();
+  const colon = s.indexOf(':');
+  if (colon < 0) return { error: `The recipient must start with "${PREFIX}:".` };
+  if (s.slice(0, colon) !== PREFIX) {
+    return { error: `The recipient must start with "${PREFIX}:". "${typed.slice(0, Math.min(colon, 20))}:" addresses belong to another network or are not addresses at all; this wallet pays TALVO addresses only.` };
+  }
+  if (s.length !== ADDRESS_LENGTH) {
+    return { error: `A TALVO address has ${ADDRESS_LENGTH} characters; the recipient has ${[...s].length}. Check that none is missing or added.` };
+  }
+  let decoded;
+  try {
+    decoded = decodeAddress(s);
+  } catch (err) {
+    return {
+      error: err.message === 'bad char'
+        ? 'The recipient holds a character that no TALVO address has (such as b, i, o or 1). Check it for typing mistakes.'
+        : 'The recipient\'s checksum does not match: a character is wrong. Copy the address again.',
+    };
+  }
+  if (decoded.version !== 0 || decoded.payload.length !== 32) return { error: 'Recipient must be a standard talvo address.' };
+  return { addr: s };
+}
+
 export const xonly = (priv) => schnorr.getPublicKey(priv);
 
 export const addrFromPriv = (priv) => encodeAddress('talvo', xonly(priv), 0);

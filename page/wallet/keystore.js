@@ -1,8 +1,11 @@
-// The one wallet secret on this device, encrypted under the user's password with the page's
+// The wallets kept on this device, each secret encrypted under its own password with the page's
 // WebCrypto: PBKDF2-SHA-256 (210000 rounds) → AES-256-GCM, fresh salt and IV on every write.
 import { hex, unhex } from './address.js';
 
+/** Where the first wallet's record is stored, as it always was; the others follow it ("…_2", "…_3"). */
 export const KEYSTORE_KEY = 'talvo_keystore_v2';
+/** The most wallets kept on one device. */
+export const MAX_WALLETS = 50;
 const ROUNDS = 210000;
 
 let storage = () => globalThis.localStorage;
@@ -10,6 +13,24 @@ let storage = () => globalThis.localStorage;
 /** Swaps the backing store (anything with getItem/setItem/removeItem); tests use an in-memory one. */
 export function setKeystoreStorage(store) {
   storage = () => store;
+}
+
+/** The storage key of wallet slot n (1 … MAX_WALLETS). */
+const slotKey = (n) => (n === 1 ? KEYSTORE_KEY : `${KEYSTORE_KEY}_${n}`);
+const SLOTS = Array.from({ length: MAX_WALLETS }, (_, i) => slotKey(i + 1));
+
+/** The ids (storage keys) of the stored wallets, in the order they were first stored. */
+export const walletIds = () => SLOTS.filter((key) => storage().getItem(key));
+
+export const hasKeystore = () => walletIds().length > 0;
+
+function readRecord(id) {
+  try {
+    const rec = JSON.parse(storage().getItem(id));
+    return rec !== null && typeof rec === 'object' ? rec : null;
+  } catch {
+    return null;
+  }
 }
 
 export async function kdf(password, salt) {
@@ -24,18 +45,37 @@ export async function kdf(password, salt) {
   );
 }
 
-/** Encrypts and stores the secret ("hd": phrase bytes, "key": 32 key bytes), replacing any earlier record. */
-export async function saveKeystore(type, secret, addr, password) {
+/**
+ * Encrypts and stores a wallet's secret ("hd": phrase bytes, "key": 32 key bytes). A new wallet
+ * (no `id`) takes the first free slot and never replaces another; with `id`, that wallet's record is
+ * written again (the same secret under a new password). `name` names it on the locked screen;
+ * `backupPending` marks a new phrase whose written copy is not yet checked. Gives the wallet's id.
+ */
+export async function saveKeystore(type, secret, addr, password, { id, name, backupPending = false } = {}) {
+  const slot = id ?? SLOTS.find((key) => !storage().getItem(key));
+  if (!slot) throw new Error(`This device already keeps ${MAX_WALLETS} wallets. Remove one you no longer need first.`);
   const salt = crypto.getRandomValues(new Uint8Array(16));
   const iv = crypto.getRandomValues(new Uint8Array(12));
   const key = await kdf(password, salt);
   const ct = new Uint8Array(await crypto.subtle.encrypt({ name: 'AES-GCM', iv }, key, secret));
-  storage().setItem(KEYSTORE_KEY, JSON.stringify({ v: 2, type, salt: hex(salt), iv: hex(iv), ct: hex(ct), addr }));
+  const rec = { v: 2, type, salt: hex(salt), iv: hex(iv), ct: hex(ct), addr, name: name ?? defaultName(slot) };
+  if (backupPending) rec.backup = false;
+  storage().setItem(slot, JSON.stringify(rec));
+  return slot;
 }
 
-/** Opens the record: { type: 'hd', phrase } or { type: 'key', key }. Fails on a wrong password or a bad record. */
-export async function loadKeystore(password) {
-  const text = storage().getItem(KEYSTORE_KEY);
+/** "Wallet n" with the lowest n that no stored wallet is called. */
+function defaultName() {
+  const taken = new Set(listWallets().map((wallet) => wallet.name));
+  for (let n = 1; ; n++) if (!taken.has(`Wallet ${n}`)) return `Wallet ${n}`;
+}
+
+/**
+ * Opens a wallet's record (the first stored one when no id is given): { type: 'hd', phrase } or
+ * { type: 'key', key }. Fails on a wrong password or a missing or damaged record.
+ */
+export async function loadKeystore(password, id = walletIds()[0]) {
+  const text = id && storage().getItem(id);
   if (!text) throw new Error('No wallet stored');
   const rec = JSON.parse(text);
   const key = await kdf(password, unhex(rec.salt));
@@ -43,32 +83,52 @@ export async function loadKeystore(password) {
   return rec.type === 'hd' ? { type: 'hd', phrase: new TextDecoder().decode(plain) } : { type: 'key', key: plain };
 }
 
-export const hasKeystore = () => Boolean(storage().getItem(KEYSTORE_KEY));
+/**
+ * The stored wallets as the locked screen lists them: { id, name, addr, backupPending }. A record
+ * from before names were kept is "Wallet 1"; a damaged one still shows, with no address.
+ */
+export function listWallets() {
+  return walletIds().map((id, i) => {
+    const rec = readRecord(id);
+    return {
+      id,
+      name: typeof rec?.name === 'string' && rec.name ? rec.name : `Wallet ${i + 1}`,
+      addr: typeof rec?.addr === 'string' ? rec.addr : null,
+      backupPending: rec?.backup === false,
+    };
+  });
+}
 
-/** The record's clear address, or null when there is none or it is damaged. */
-export function keystoreAddr() {
-  try {
-    const addr = JSON.parse(storage().getItem(KEYSTORE_KEY))?.addr;
-    return typeof addr === 'string' ? addr : null;
-  } catch {
-    return null;
-  }
+/** The record's clear address (the first stored wallet's when no id is given), or null when there is none or it is damaged. */
+export function keystoreAddr(id = walletIds()[0]) {
+  return (id && listWallets().find((wallet) => wallet.id === id)?.addr) ?? null;
+}
+
+/** Changes clear fields of a stored record and nothing else (same key, same fields in the same order). */
+function updateRecord(id, change) {
+  const rec = readRecord(id);
+  if (!rec || typeof rec.addr !== 'string') return;
+  change(rec);
+  storage().setItem(id, JSON.stringify(rec));
 }
 
 /**
- * Names the stored wallet by `addr` from now on: the record's clear address field changes, nothing
- * else (same record, same key, same fields in the same order). No record, or a damaged one: nothing.
+ * Names a stored wallet by `addr` from now on: the record's clear address field changes, nothing
+ * else. No record, or a damaged one: nothing.
  */
-export function setKeystoreAddr(addr) {
-  let rec;
-  try {
-    rec = JSON.parse(storage().getItem(KEYSTORE_KEY));
-  } catch {
-    return;
-  }
-  if (rec === null || typeof rec !== 'object' || typeof rec.addr !== 'string') return;
-  rec.addr = addr;
-  storage().setItem(KEYSTORE_KEY, JSON.stringify(rec));
+export function setKeystoreAddr(id, addr) {
+  updateRecord(id, (rec) => (rec.addr = addr));
+}
+
+/** The written copy of this wallet's phrase was checked: it no longer says its backup is pending. */
+export function setBackupDone(id) {
+  updateRecord(id, (rec) => delete rec.backup);
+}
+
+/** Removes a wallet's record after opening it with `password`, so only its owner removes it; fails like loadKeystore. */
+export async function removeKeystore(id, password) {
+  await loadKeystore(password, id);
+  storage().removeItem(id);
 }
 
 const STRENGTH = [

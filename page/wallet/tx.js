@@ -1,12 +1,16 @@
 // Building, hashing and signing sends: native subnetwork, version 0, every input SigHashAll,
 // every output pay-to-x-only-key. Amounts are BigInt throughout.
 import { blake2b, schnorrSigner, signAll } from './crypto-bundle.mjs';
-import { decodeAddress, hex, unhex } from './address.js';
+import { decodeAddress, hex, readRecipient, unhex } from './address.js';
 import { U64_MAX, exactInt } from './exact-json.js';
 
 export const FEE_DRIB = 20000n;
 export const MAX_INPUTS = 800;
 const MATURITY = 200n;
+/** The builder's refusal when the mature coins fall short of amount and fee. */
+export const INSUFFICIENT_MATURE = 'Insufficient mature balance.';
+/** How fast the virtual DAA score grows: about one block a second. */
+export const DAA_PER_SECOND = 1;
 const DUST_CHANGE = 1000n;
 const SIGHASH_ALL = 1;
 const HASH_KEY = new TextEncoder().encode('TransactionSigningHash');
@@ -97,43 +101,67 @@ const entriesOf = (m) => (m instanceof Map ? [...m] : Object.entries(m));
 /**
  * An account's coins (address → explorer coins, in order) split by what a send may spend now: a
  * coin is spendable once the DAA score is more than MATURITY past its block's score. Gives
- * { spendable, maturing } (lists of { owner, coin, amount } in gathered order) and their sums
- * { spendableDrib, maturingDrib }. The coin selection spends from `spendable` alone, so a balance
- * shown from it is what a send can use.
+ * { spendable, maturing } (lists of { owner, coin, amount } in gathered order), their sums
+ * { spendableDrib, maturingDrib } and `maturingDaa`, how far the DAA score has still to go until the
+ * last maturing coin is spendable (0 when none matures). The coin selection spends from `spendable`
+ * alone, so a balance shown from it is what a send can use.
  */
 export function splitCoins(coinsByAddr, daaScore) {
   const score = exactInt(daaScore);
-  const split = { spendable: [], maturing: [], spendableDrib: 0n, maturingDrib: 0n };
+  const split = { spendable: [], maturing: [], spendableDrib: 0n, maturingDrib: 0n, maturingDaa: 0n };
   for (const [owner, coins] of entriesOf(coinsByAddr)) {
     for (const coin of coins) {
       const amount = exactInt(coin.utxoEntry.amount);
-      const mature = score - exactInt(coin.utxoEntry.blockDaaScore) > MATURITY;
+      const left = exactInt(coin.utxoEntry.blockDaaScore) + MATURITY + 1n - score;
+      const mature = left <= 0n;
       split[mature ? 'spendable' : 'maturing'].push({ owner, coin, amount });
       split[mature ? 'spendableDrib' : 'maturingDrib'] += amount;
+      if (left > split.maturingDaa) split.maturingDaa = left;
     }
   }
   return split;
 }
 
 /**
- * The coins a send of `target` drib (amount + fee) spends: spendable ones, largest first (equal
- * amounts in gathered order), at most MAX_INPUTS. Gives { picked, sum }; fails when they fall short.
+ * From coins sorted largest first: while the sum is short of `target`, the smallest coin that covers
+ * what is missing ends the choice; while none does, the largest is taken. At most MAX_INPUTS coins.
+ * So the fewest coins there can be, and the last of them no larger than it needs to be.
+ */
+function fewestCoins(sorted, target) {
+  const picked = [];
+  let sum = 0n;
+  for (let i = 0; i < sorted.length && picked.length < MAX_INPUTS && sum < target; i++) {
+    const missing = target - sum;
+    let j = i;
+    if (sorted[i].amount >= missing) {
+      while (j + 1 < sorted.length && sorted[j + 1].amount >= missing) j++;
+      while (j > i && sorted[j - 1].amount === sorted[j].amount) j--; // equal amounts: gathered order
+    }
+    picked.push(sorted[j]);
+    sum += sorted[j].amount;
+  }
+  return { picked, sum };
+}
+
+/**
+ * The coins a send of `target` drib (amount + fee) spends, from the spendable ones. Whatever a send
+ * spends beyond its target comes back as change that must mature first, so of two choices the one
+ * with less change wins (on a tie, the one from all coins: fewer inputs): the fewest coins from
+ * all of them, which is the smallest single coin that covers the target when there is one, or the
+ * fewest from the coins below the target, so a small send does not tie up a large coin that smaller
+ * ones cover. Where only the largest coins can make the send, they are taken largest first, up to
+ * MAX_INPUTS. Gives { picked, sum }; fails when they fall short.
  */
 function selectCoins(coinsByAddr, target, daaScore) {
   const candidates = splitCoins(coinsByAddr, daaScore).spendable;
   candidates.sort((a, b) => (a.amount > b.amount ? -1 : a.amount < b.amount ? 1 : 0)); // stable
-  const picked = [];
-  let sum = 0n;
-  for (const c of candidates) {
-    if (picked.length >= MAX_INPUTS) break;
-    picked.push(c);
-    sum += c.amount;
-    if (sum >= target) break;
-  }
+  const fromAll = fewestCoins(candidates, target);
+  const fromSmaller = fewestCoins(candidates.filter((c) => c.amount < target), target);
+  const { picked, sum } = fromSmaller.sum >= target && fromSmaller.sum < fromAll.sum ? fromSmaller : fromAll;
   if (sum < target) {
     throw new Error(picked.length >= MAX_INPUTS
       ? 'This wallet holds many tiny coins, so this amount cannot fit in one transaction. Consolidate your coins first, or send a smaller amount.'
-      : 'Insufficient mature balance.');
+      : INSUFFICIENT_MATURE);
   }
   return { picked, sum };
 }
@@ -155,10 +183,13 @@ function payeeKey(address, error) {
  * Everything a send's signer needs and nothing more: the coins it spends, the keys of their
  * owners alone, the recipient's and the change's scripts. Every check of a send happens here,
  * so a send that cannot be made fails before any key is handed on.
- * Gives { keys, picked, outputs, change, fee }; same arguments as buildSendTxHD.
+ * Gives { keys, picked, outputs, change, fee, feePaid } (feePaid: fee plus any change left to the
+ * network); same arguments as buildSendTxHD.
  */
 export function sendRequest(keyByAddr, changeAddr, recipient, amount, fee, coinsByAddr, daaScore) {
-  const to = payeeKey(recipient, 'Recipient must be a standard talvo address.');
+  const read = readRecipient(recipient);
+  if (read.error) throw new Error(read.error);
+  const to = decodeAddress(read.addr).payload;
   if (BigInt(amount) + BigInt(fee) > U64_MAX) throw new Error('Amount too large: it is more than any wallet can hold.');
   amount = exactInt(amount);
   fee = exactInt(fee);
@@ -169,7 +200,9 @@ export function sendRequest(keyByAddr, changeAddr, recipient, amount, fee, coins
   const outputs = [{ amount, script: p2pk(to) }];
   if (change > DUST_CHANGE) outputs.push({ amount: change, script: p2pk(payeeKey(changeAddr, 'Bad change address ' + changeAddr)) });
   const keys = new Map(picked.map(({ owner }) => [owner, keyOf(allKeys, owner)]));
-  return { keys, picked, outputs, change, fee };
+  // Change too small for an output of its own goes to the network too: the fee actually paid.
+  const feePaid = change > DUST_CHANGE ? fee : fee + change;
+  return { keys, picked, outputs, change, fee, feePaid };
 }
 
 /** Each input's signature hash, in the order of `picked`. */

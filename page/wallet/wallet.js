@@ -1,17 +1,20 @@
 // The wallet library the page imports: addresses, keys, signing, keystore and explorer client.
 // It is also the entry of the signing worker (send-worker.js).
-export { encodeAddress, decodeAddress, polyMod, convb, xonly, addrFromPriv, validPriv, hex, unhex } from './address.js';
+export { PREFIX, encodeAddress, decodeAddress, readRecipient, polyMod, convb, xonly, addrFromPriv, validPriv, hex, unhex } from './address.js';
 export {
   normMnemonic, makeMnemonic, checkMnemonic, looksLikePhrase, privFromMnemonic, deriveRange, deriveRangeLegacy, clearKeyCache,
 } from './keys.js';
 export {
-  FEE_DRIB, MAX_INPUTS, p2pk, sighashShared, sighash, signInput, splitCoins, sendRequest, buildSendTxHD,
+  FEE_DRIB, MAX_INPUTS, DAA_PER_SECOND, INSUFFICIENT_MATURE, p2pk, sighashShared, sighash, signInput, splitCoins, sendRequest, buildSendTxHD,
 } from './tx.js';
 export {
   SIGNING_TIME_LIMIT_MS, SIGNING_TIMED_OUT, setSigningTimeLimit, prepareSigningWorker, signOffThread, buildSendTxOffThread,
 } from './send-worker.js';
 export { U64_MAX, bjson, exactInt, parseExactJson } from './exact-json.js';
-export { KEYSTORE_KEY, setKeystoreStorage, kdf, saveKeystore, loadKeystore, hasKeystore, keystoreAddr, setKeystoreAddr, pwStrength } from './keystore.js';
+export {
+  KEYSTORE_KEY, MAX_WALLETS, setKeystoreStorage, kdf, saveKeystore, loadKeystore, walletIds, hasKeystore, listWallets, keystoreAddr,
+  setKeystoreAddr, setBackupDone, removeKeystore, pwStrength,
+} from './keystore.js';
 export {
   HIST_PAGE, LOOKUP_TIMEOUT_MS, COINS_TIMEOUT_MS, SUBMIT_TIMEOUT_MS, SUBMIT_TIMED_OUT,
   setExplorerBase, setDelayScale, apiGet, getBalance, getBalanceRetry, getUtxos, getCoinsOf, getDag, getBlueScore, getHistory, submitTx,

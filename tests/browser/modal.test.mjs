@@ -9,7 +9,9 @@ import { browserSuite } from '../lib/browser-suite.mjs';
 import { PASSWORD, importText, openWallet, toastOf } from '../lib/wallet-page.mjs';
 
 const KEYSTORE = JSON.parse(readFileSync(new URL('../fixtures/keystore-records.json', import.meta.url), 'utf8')).records[0].record;
-const SWITCH_QUESTION = 'Import or create a different wallet? Make sure your current recovery phrase is backed up first, this device will replace it.';
+const QUIT_QUESTION = 'Still running: the node. Quitting stops it.';
+/** Asks the host's quit question, as the host does; its answer lands in window.__answer. */
+const askQuit = (page) => page.evaluate(() => void (window.__answer = globalThis.__talvoAskQuit(['node'])));
 
 let ledger;
 const suite = browserSuite({ start: async () => [(ledger = await startLedger())] });
@@ -34,10 +36,10 @@ const dialogState = (page) =>
 test('a yes-or-no question: Tab cycles inside, Esc cancels and gives focus back, Enter confirms', async (t) => {
   const page = await open(t, { talvo_keystore_v2: JSON.stringify(KEYSTORE) });
   await page.focus('#w-unlock-switch');
-  await page.keyboard.press('Enter');
+  await askQuit(page);
   await page.waitForSelector('#modal[open]');
   assert.deepEqual(await dialogState(page), {
-    label: 'Switch / import different wallet', description: SWITCH_QUESTION, input: null, buttons: ['Cancel', 'Continue'],
+    label: 'Quit TALVO?', description: QUIT_QUESTION, input: null, buttons: ['Keep running', 'Quit and stop them'],
   });
   assert.equal(await focused(page), 'modal-ok');
   const order = [];
@@ -49,14 +51,13 @@ test('a yes-or-no question: Tab cycles inside, Esc cancels and gives focus back,
 
   await page.keyboard.press('Escape');
   assert.equal(await isOpen(page), false);
-  assert.equal(await focused(page), 'w-unlock-switch', 'focus is back on the link that asked');
-  assert.notEqual(await page.evaluate(() => localStorage.getItem('talvo_keystore_v2')), null, 'cancelled: the wallet stays');
+  assert.equal(await focused(page), 'w-unlock-switch', 'focus is back where it was');
+  assert.equal(await page.evaluate(() => window.__answer), false, 'cancelled');
 
-  await page.keyboard.press('Enter');
+  await askQuit(page);
   await page.waitForSelector('#modal[open]');
-  const [message] = await toastOf(page, () => page.keyboard.press('Enter'));
-  assert.equal(message, 'Back up done? You can now create or import another wallet.');
-  assert.equal(await page.$eval('#w-setup', (el) => el.checkVisibility()), true, 'confirmed: the setup form');
+  await page.keyboard.press('Enter');
+  assert.equal(await page.evaluate(() => window.__answer), true, 'confirmed');
 });
 
 test('a password question: the field takes focus, Enter in it answers, the field leaves with the dialog; a second question waits', async (t) => {
@@ -82,9 +83,9 @@ test('a password question: the field takes focus, Enter in it answers, the field
   // A second question while the first is open comes once the first is answered.
   await page.click('#w-backup-btn');
   await page.waitForSelector('#modal[open]');
-  await page.$eval('#w-switch-btn', (b) => b.click());
+  await askQuit(page);
   await page.keyboard.press('Escape');
-  await page.waitForFunction(() => document.getElementById('modal-title').textContent === 'Switch / import different wallet');
+  await page.waitForFunction(() => document.getElementById('modal-title').textContent === 'Quit TALVO?');
   assert.equal(await isOpen(page), true);
   await page.keyboard.press('Escape');
   assert.equal(await isOpen(page), false);

@@ -27,6 +27,7 @@ const STALE = keyAccount('5d');
 const MANY = keyAccount('4c'); // 800 coins
 const EMPTY = keyAccount('6e');
 const YOUNG = keyAccount('7f'); // a mature coin and, funded during its test, a maturing one
+const LARGE = keyAccount('8a'); // one large coin and three small ones
 const payee = (n) => w.encodeAddress('talvo', new Uint8Array(32).fill(n), 0);
 
 let ledger;
@@ -39,6 +40,7 @@ const suite = browserSuite({ start: async () => {
       { phrase: LEGACY_PHRASE, path: 'legacy', chain: 0, index: 1, coins: [{ amount: 60000000 }] },
       { address: MAX.addr, coins: [{ amount: 20050 }] },
       { address: YOUNG.addr, coins: [{ amount: 30000000 }] },
+      { address: LARGE.addr, coins: [{ amount: 150000000000 }, { amount: 500000, count: 3 }] },
       { address: STALE.addr, coins: [{ amount: 100000000 }] },
       { address: MANY.addr, coins: [{ amount: 10000, count: 800 }] },
       ...Array.from({ length: 30 }, (_, i) => ({ address: HIST.addr, coins: [{ amount: 1000000 + i }] })),
@@ -106,18 +108,35 @@ test('send: refused input costs no request; the review shows what will be paid; 
     [payee(1), 'TVO', NOT_A_NUMBER],
     [payee(1), '0.123456789', 'An amount has at most 8 decimals.'],
     [payee(1), '0', 'The amount must be above 0.'],
-    ['talvo:notanaddress', '1', 'Invalid recipient address.'],
+    ['talvo:notanaddress', '1', 'A TALVO address has 67 characters; the recipient has 18. Check that none is missing or added.'],
+    [w.encodeAddress(`${payee(1)}\u2028memo:talvo`, new Uint8Array(32).fill(9), 0), '1',
+      'The recipient holds a space, line break or other invisible character. Paste the address alone, with nothing around it.'],
   ];
   for (const [to, amount, message] of refused) assert.deepEqual(await refusedSend(page, to, amount), [message, 'err'], `${to} / ${amount}`);
   assert.equal(await submits(), 0);
 
-  // The review names everything; Cancel sends nothing and leaves the form as it was.
+  // The review names everything, the recipient as it is paid; Cancel sends nothing and leaves the form as it was.
   const to = payee(1).toUpperCase();
-  assert.equal(await review(page, `  ${to} `, ' 1.00000002 '), reviewOf(to, '1.00000002', '0.0002', '1.00020002', 2));
+  assert.equal(await review(page, `  ${to} `, ' 1.00000002 '), reviewOf(payee(1), '1.00000002', '0.0002', '1.00020002', 2));
   await page.click('#modal-cancel');
   await page.waitForFunction(() => !document.getElementById('w-send-btn').disabled);
   assert.equal(await submits(), 0);
   assert.deepEqual([await page.inputValue('#w-to'), await page.inputValue('#w-amt')], [`  ${to} `, ' 1.00000002 ']);
+
+  // The review is answered on purpose: focus starts on its text, where Enter does nothing, and Enter
+  // still held from the Send button (its repeats) answers nothing either; Esc cancels.
+  await page.focus('#w-send-btn');
+  await page.keyboard.down('Enter');
+  await page.waitForSelector('#modal[open]', { timeout: 60000 });
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'modal-text');
+  await page.keyboard.down('Enter'); // a repeat of the held key
+  await page.keyboard.up('Enter');
+  await page.keyboard.press('Enter');
+  await page.waitForTimeout(300);
+  assert.equal(await page.$eval('#modal', (d) => d.open), true);
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => !document.getElementById('w-send-btn').disabled);
+  assert.equal(await submits(), 0);
 
   // Pressed twice, Send opens one review; OK pressed twice sends once.
   await page.dblclick('#w-send-btn');
@@ -147,19 +166,36 @@ test('available counts only the coins spendable now, maturing ones are named bes
   const page = await open(t);
   await importText(page, YOUNG.hex);
   await page.waitForFunction(() => document.getElementById('w-avail').textContent !== '');
-  assert.deepEqual([await text(page, 'w-bal'), await text(page, 'w-avail'), await text(page, 'w-maturing')], ['0.5', 'available: 0.2998 TVO', 'maturing: 0.2 TVO']);
+  assert.deepEqual([await text(page, 'w-bal'), await text(page, 'w-avail'), await text(page, 'w-maturing')], ['0.5', 'available: 0.2998 TVO', 'maturing: 0.2 TVO, spendable in about 4 minutes']);
   await page.click('#w-max');
   await page.waitForFunction(() => document.getElementById('w-amt').value !== '');
   assert.equal(await page.inputValue('#w-amt'), '0.2998');
   await page.fill('#w-to', payee(6));
   await page.fill('#w-amt', '0.3');
-  assert.deepEqual(await toastOf(page, () => page.click('#w-send-btn')), ['Error: Insufficient mature balance.', 'err']);
+  assert.deepEqual(await toastOf(page, () => page.click('#w-send-btn')), ['Error: Insufficient mature balance. Still maturing: 0.2 TVO, spendable in about 4 minutes.', 'err']);
   assert.equal(await page.$('#modal[open]'), null);
 
   await ledger.control('daa', { advance: 201 });
   await page.click('#w-refresh-btn');
   await page.waitForFunction(() => document.getElementById('w-maturing').textContent === '');
   assert.equal(await text(page, 'w-avail'), 'available: 0.4998 TVO');
+});
+
+test('a tiny send spends a small coin: the large one stays available, and the change says when it can be spent', async (t) => {
+  const page = await open(t);
+  await importText(page, LARGE.hex);
+  await page.waitForFunction(() => document.getElementById('w-avail').textContent !== '');
+  assert.equal(await text(page, 'w-avail'), 'available: 1,500.0148 TVO');
+  await ledger.control('daa', { rate: 0 });
+  t.after(() => ledger.control('daa', { rate: 50 }));
+  assert.equal(await review(page, payee(7), '0.00000001'), `${reviewOf(payee(7), '0.00000001', '0.0002', '0.00020001', 1)}\nThe fee is larger than the amount sent.`);
+  const [sent, kind] = await toastOf(page, () => page.click('#modal-ok'), 120000);
+  assert.equal(kind, 'ok', sent);
+  const [tx] = await w.getHistory(payee(7), 0);
+  assert.deepEqual(tx.inputs.map((i) => i.previous_outpoint_amount), [500000n]);
+  await page.waitForFunction(() => document.getElementById('w-maturing').textContent !== '', null, { timeout: 30000 });
+  assert.deepEqual([await text(page, 'w-avail'), await text(page, 'w-maturing')],
+    ['available: 1,500.0098 TVO', 'maturing: 0.00479999 TVO, spendable in about 4 minutes']);
 });
 
 test('the change of a wallet whose main address is a legacy one goes to that address', async (t) => {

@@ -1,6 +1,7 @@
 // The wallet screen in browser mode against a devnet ledger: create, lock, unlock, reveal, switch and
 // import, the lookups they cost, and what the user sees when the explorer cannot be reached.
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { beforeEach, test } from 'node:test';
 import { startLedger } from '../crosscheck/ledger-process.mjs';
 import { browserSuite } from '../lib/browser-suite.mjs';
@@ -12,6 +13,7 @@ const EMPTY_PHRASE = w.makeMnemonic();
 const KEY_HEX = '1f'.repeat(32);
 const standardAddr = (phrase) => w.deriveRange(phrase, 0, 0, 1)[0].addr;
 const legacyAddr = (phrase) => w.deriveRangeLegacy(phrase, 0, 0, 1)[0].addr;
+const FIXED = JSON.parse(readFileSync(new URL('../fixtures/keystore-records.json', import.meta.url), 'utf8'));
 const EXPLORER_DOWN = 'Wallet open, but the explorer could not be reached. Press Refresh to load the balance.';
 
 let ledger;
@@ -88,11 +90,15 @@ test('a wallet from setup to switch: create, lock, unlock, reveal, switch, impor
     assert.deepEqual(await toastOf(page, () => page.click('#w-create-btn')), [message, 'err']);
   }
   assert.equal(await page.evaluate(() => localStorage.length), 0);
-  assert.deepEqual(await createWallet(page), ['Wallet created. Write down your recovery phrase now.', 'ok']);
+  // Enter in the confirm field creates the wallet.
+  await page.fill('#w-newpass', PASSWORD);
+  await page.fill('#w-newpass2', PASSWORD);
+  assert.deepEqual(await toastOf(page, () => page.press('#w-newpass2', 'Enter')), ['Wallet created. Write down your recovery phrase now.', 'ok']);
   const record = JSON.parse(await page.evaluate(() => localStorage.getItem('talvo_keystore_v2')));
   const phrase = await text(page, 'w-reveal-key');
   assert.equal(phrase.split(' ').length, 24);
-  assert.deepEqual(Object.keys(record), ['v', 'type', 'salt', 'iv', 'ct', 'addr']);
+  assert.deepEqual(Object.keys(record), ['v', 'type', 'salt', 'iv', 'ct', 'addr', 'name', 'backup']);
+  assert.deepEqual([record.name, record.backup], ['Wallet 1', false]);
   assert.equal(record.v, 2);
   assert.equal(record.type, 'hd');
   assert.match(record.salt, /^[0-9a-f]{32}$/);
@@ -145,13 +151,15 @@ test('a wallet from setup to switch: create, lock, unlock, reveal, switch, impor
   assert.equal(await visible(page, 'w-reveal2'), false);
   assert.deepEqual(await toastOf(page, () => clickAndAnswer(page, '#w-backup-btn', PASSWORD)), ['Revealed. Keep it secret.', 'ok']);
   assert.equal(await text(page, 'w-reveal2-key'), phrase);
+  assert.equal(await page.$$eval('#w-reveal2-key .word', (spans) => spans.length), 24, 'numbered words');
+  await page.click('#w-reveal2-hide');
+  assert.equal(await visible(page, 'w-reveal2'), false);
+  assert.equal(await text(page, 'w-reveal2-key'), '');
 
-  // Switch: declined, nothing changes; accepted, the setup form shows, no phrase of the old wallet is
-  // left on the page, and the record stays until another wallet replaces it: the way back leads to it.
-  await clickAndAnswer(page, '#w-switch-btn', null);
-  assert.deepEqual(await state(page), ['view']);
+  // Switch: the setup form shows, no phrase of the old wallet is left on the page, and the record
+  // stays: the way back leads to it.
   assert.equal(await visible(page, 'w-replace-note'), false);
-  assert.deepEqual(await toastOf(page, () => clickAndAnswer(page, '#w-switch-btn', true)), ['Back up done? You can now create or import another wallet.', 'ok']);
+  assert.deepEqual(await toastOf(page, () => page.click('#w-switch-btn')), ['Your wallets stay on this device. Create or import another one.', 'ok']);
   assert.deepEqual(await state(page), ['setup']);
   assert.deepEqual(await storedRecord(page), record);
   assert.equal(await page.evaluate((p) => document.body.textContent.includes(p), phrase), false);
@@ -160,20 +168,20 @@ test('a wallet from setup to switch: create, lock, unlock, reveal, switch, impor
   assert.deepEqual(await state(page), ['unlock']);
   assert.equal(await focused(page), 'w-pass');
   assert.equal(await text(page, 'w-unlock-addr'), shortAddr(record.addr, 20));
-  await clickAndAnswer(page, '#w-unlock-switch', true);
+  await page.click('#w-unlock-switch');
   assert.deepEqual(await state(page), ['setup']);
   assert.equal(await visible(page, 'w-replace-note'), true);
   // A refused import keeps the stored wallet too.
   assert.deepEqual(await importText(page, KEY_HEX.slice(2)), ['Enter a 12/24-word phrase or a 64-hex private key.', 'err']);
   assert.deepEqual(await storedRecord(page), record);
 
-  // Import a phrase whose only funds lie on the legacy receive chain, at index 5: it replaces the
-  // record, and once its scan has moved the main address the record names the wallet by it.
+  // Import a phrase whose only funds lie on the legacy receive chain, at index 5: it is kept beside
+  // the first wallet, and once its scan has moved the main address its record names it by it.
   assert.deepEqual(await importText(page, LEGACY_PHRASE), ['Imported. Found funds on 1 address(es).', 'ok']);
-  const replaced = await storedRecord(page);
-  assert.notEqual(replaced.ct, record.ct);
-  assert.deepEqual(Object.keys(replaced), ['v', 'type', 'salt', 'iv', 'ct', 'addr']);
-  assert.equal(replaced.addr, legacyAddr(LEGACY_PHRASE));
+  assert.deepEqual(await storedRecord(page), record);
+  const added = JSON.parse(await page.evaluate(() => localStorage.getItem('talvo_keystore_v2_2')));
+  assert.deepEqual(Object.keys(added), ['v', 'type', 'salt', 'iv', 'ct', 'addr', 'name']);
+  assert.equal(added.addr, legacyAddr(LEGACY_PHRASE));
   assert.equal(await text(page, 'w-addr'), legacyAddr(LEGACY_PHRASE));
   assert.equal(await text(page, 'w-bal'), '2.5');
   assert.equal(await text(page, 'd-bal'), '2.5');
@@ -200,7 +208,7 @@ test('import: what is refused, how keys and phrases are read', async (t) => {
     { secret: '0'.repeat(64), toast: ['Invalid private key.', 'err'] },
     { secret: 'F'.repeat(64), toast: ['Invalid private key.', 'err'] },
     { secret: `0x${KEY_HEX.toUpperCase()}`, toast: ['Wallet imported.', 'ok'], addr: w.addrFromPriv(w.unhex(KEY_HEX)), count: 'single address', reveal: KEY_HEX },
-    { secret: shouting, toast: ['Wallet imported.', 'ok'], addr: standardAddr(EMPTY_PHRASE), count: '0 funded of 480 scanned', reveal: shouting.trim() },
+    { secret: shouting, toast: ['Wallet imported.', 'ok'], addr: standardAddr(EMPTY_PHRASE), count: '0 funded of 480 scanned', reveal: shouting.trim().split(/\s+/).join(' ') },
   ];
   for (const c of cases) {
     assert.deepEqual(await importText(page, c.secret, c.pass), c.toast, c.secret);
@@ -212,17 +220,23 @@ test('import: what is refused, how keys and phrases are read', async (t) => {
     assert.equal(await text(page, 'w-addr'), c.addr);
     assert.equal(await text(page, 'w-addrcount'), c.count);
     await toastOf(page, () => clickAndAnswer(page, '#w-backup-btn', PASSWORD));
-    assert.equal(await text(page, 'w-reveal2-key'), c.reveal, 'revealed as typed');
-    await toastOf(page, () => clickAndAnswer(page, '#w-switch-btn', true));
+    assert.equal(await text(page, 'w-reveal2-key'), c.reveal, 'revealed as typed, one word to a number');
+    await toastOf(page, () => page.click('#w-switch-btn'));
   }
 });
 
-test('a new phrase shows as 24 numbered words and stays until three of them, asked by number, are typed right', async (t) => {
+test('a new phrase shows as 24 numbered words, hidden while it is checked, and the wallet says its backup is pending until three words, asked by number, are typed right', async (t) => {
   const page = await openWallet(t);
-  await createWallet(page);
+  await page.fill('#w-newpass', PASSWORD);
+  await page.fill('#w-newpass2', PASSWORD);
+  await page.click('#w-create-btn');
+  await page.waitForFunction(() => document.getElementById('w-reveal-key').textContent !== '');
+  assert.equal(await visible(page, 'w-setup'), false, 'no create form beside a new phrase');
+  await page.waitForFunction(() => document.getElementById('toast').textContent !== '', null, { timeout: 30000 });
   await page.waitForTimeout(300); // nothing may take it away once the wallet is open
   assert.deepEqual(await state(page), ['view']);
   assert.equal(await visible(page, 'w-reveal-key'), true);
+  assert.equal(await visible(page, 'w-backup-note'), false, 'the phrase on screen has its own check');
   const phrase = await text(page, 'w-reveal-key');
   const words = phrase.split(' ');
   assert.equal(words.length, 24);
@@ -239,7 +253,7 @@ test('a new phrase shows as 24 numbered words and stays until three of them, ask
     await page.click('#w-reveal-done');
     await page.waitForSelector('#modal[open]');
     const question = await text(page, 'modal-text');
-    assert.equal(await page.$eval('#w-reveal-key', (el) => getComputedStyle(el).filter), 'blur(7px)', 'the words are veiled meanwhile');
+    assert.equal(await page.$eval('#w-reveal-key', (el) => el.checkVisibility({ visibilityProperty: true })), false, 'the words are hidden meanwhile');
     const asked = question.match(/words (\d+), (\d+) and (\d+) of/).slice(1).map(Number);
     assert.equal(new Set(asked).size, 3, question);
     assert.ok(asked.every((n) => n >= 1 && n <= 24), question);
@@ -264,6 +278,117 @@ test('a new phrase shows as 24 numbered words and stays until three of them, ask
   assert.deepEqual(await answer(` ${asked.map((n) => words[n - 1].toUpperCase()).join('  ')} `), ['Recovery phrase checked. Keep your written copy safe and private.', 'ok']);
   assert.equal(await visible(page, 'w-reveal'), false);
   assert.equal(await text(page, 'w-reveal-key'), '');
+  assert.equal((await storedRecord(page)).backup, undefined, 'the backup is done for good');
+  await page.click('#w-lock-btn');
+  await page.fill('#w-pass', PASSWORD);
+  await toastOf(page, () => page.click('#w-unlock-btn'));
+  assert.equal(await visible(page, 'w-backup-note'), false);
+});
+
+test('a backup never checked is said on the wallet until the revealed phrase is checked, even after a lock', async (t) => {
+  const page = await openWallet(t);
+  await createWallet(page);
+  await page.click('#w-lock-btn');
+  await page.fill('#w-pass', PASSWORD);
+  await toastOf(page, () => page.click('#w-unlock-btn'));
+  assert.equal(await visible(page, 'w-backup-note'), true);
+  await toastOf(page, () => clickAndAnswer(page, '#w-backup-now', PASSWORD));
+  const words = await page.$$eval('#w-reveal2-key .word', (spans) => spans.map((s) => s.textContent));
+  assert.equal(words.length, 24);
+  await page.click('#w-reveal2-check');
+  await page.waitForSelector('#modal[open]');
+  assert.equal(await page.$eval('#w-reveal2-key', (el) => el.checkVisibility({ visibilityProperty: true })), false, 'the words are hidden meanwhile');
+  const asked = (await text(page, 'modal-text')).match(/words (\d+), (\d+) and (\d+) of/).slice(1).map(Number);
+  await page.fill('#modal-input', asked.map((n) => words[n - 1]).join(' '));
+  assert.deepEqual(await toastOf(page, () => page.click('#modal-ok')), ['Recovery phrase checked. Keep your written copy safe and private.', 'ok']);
+  assert.equal(await visible(page, 'w-backup-note'), false);
+  assert.equal(await visible(page, 'w-reveal2'), false);
+  // Once checked, a reveal offers no check again.
+  await toastOf(page, () => clickAndAnswer(page, '#w-backup-btn', PASSWORD));
+  assert.equal(await visible(page, 'w-reveal2-check'), false);
+});
+
+test('several wallets: the old record stays readable where it is, new ones are kept beside it, listed by name and address, and removed only with their own password', async (t) => {
+  const page = await openWallet(t, { talvo_keystore_v2: JSON.stringify(FIXED.records[0].record) });
+  assert.deepEqual(await state(page), ['unlock']);
+  assert.equal(await visible(page, 'w-wallets'), false, 'one wallet: nothing to choose');
+  assert.equal(await text(page, 'w-unlock-name'), 'Wallet 1');
+  await page.click('#w-unlock-switch');
+  assert.deepEqual(await importText(page, KEY_HEX), ['Wallet imported.', 'ok']);
+  await page.click('#w-lock-btn');
+
+  const keyAddr = w.addrFromPriv(w.unhex(KEY_HEX));
+  const listed = () => page.$$eval('#w-wallets label', (labels) => labels.map((l) => [l.querySelector('input').checked, l.querySelector('b').textContent, l.querySelector('.mono').textContent]));
+  assert.equal(await visible(page, 'w-wallets'), true);
+  assert.deepEqual(await listed(), [[false, 'Wallet 1', shortAddr('talvo:fixture', 20)], [true, 'Wallet 2', shortAddr(keyAddr, 20)]]);
+  assert.equal(await text(page, 'w-unlock-addr'), shortAddr(keyAddr, 20));
+
+  // The first wallet, chosen and opened with its own password.
+  await page.check('#w-wallets input[value="talvo_keystore_v2"]');
+  assert.equal(await text(page, 'w-unlock-addr'), shortAddr('talvo:fixture', 20));
+  await page.fill('#w-pass', PASSWORD);
+  assert.deepEqual(await toastOf(page, () => page.click('#w-unlock-btn')), ['Wrong password.', 'err']);
+  await page.fill('#w-pass', FIXED.password);
+  assert.deepEqual(await toastOf(page, () => page.click('#w-unlock-btn'), 60000), ['Unlocked.', 'ok']);
+  assert.equal(await text(page, 'w-addr'), standardAddr(FIXED.phrase));
+  await page.click('#w-lock-btn');
+  assert.deepEqual((await listed()).map((row) => row[0]), [true, false], 'the wallet last open is offered');
+
+  // Removing asks for that wallet's password and says what is lost.
+  await page.check('#w-wallets input[value="talvo_keystore_v2_2"]');
+  await page.click('#w-remove');
+  await page.waitForSelector('#modal[open]');
+  assert.match(await text(page, 'modal-text'), /^Remove "Wallet 2" \(.+\) from this device\? Only its recovery phrase \(or private key\) can bring it back/);
+  await page.click('#modal-cancel');
+  assert.deepEqual(await toastOf(page, () => clickAndAnswer(page, '#w-remove', FIXED.password)), ['Wrong password. Nothing was removed.', 'err']);
+  assert.equal(await page.evaluate(() => localStorage.length), 2);
+  assert.deepEqual(await toastOf(page, () => clickAndAnswer(page, '#w-remove', PASSWORD)), ['"Wallet 2" was removed from this device.', 'ok']);
+  assert.equal(await page.evaluate(() => localStorage.getItem('talvo_keystore_v2_2')), null);
+  assert.equal(await visible(page, 'w-wallets'), false);
+  assert.equal(await text(page, 'w-unlock-addr'), shortAddr(standardAddr(FIXED.phrase), 20));
+
+  // The same phrase imported again is the same wallet: its own record, under the new password.
+  await page.click('#w-unlock-switch');
+  assert.deepEqual(await importText(page, FIXED.phrase, 'a new password'), ['Wallet imported.', 'ok']);
+  assert.deepEqual(JSON.parse(await page.evaluate(() => JSON.stringify(Object.keys(localStorage)))), ['talvo_keystore_v2']);
+  await page.click('#w-lock-btn');
+  await page.fill('#w-pass', 'a new password');
+  assert.deepEqual(await toastOf(page, () => page.click('#w-unlock-btn'), 60000), ['Unlocked.', 'ok']);
+});
+
+test('the wallet locks itself after the chosen time without use, hidden or not; never, when so chosen', async (t) => {
+  const page = await openWalletPage(t, suite, { ledgerUrl: ledger.url, prepare: (p) => p.clock.install() });
+  await importText(page, KEY_HEX);
+  assert.equal(await page.inputValue('#w-autolock'), '15');
+  const locked = async () => (await state(page))[0] === 'unlock';
+  await page.clock.fastForward('14:00');
+  await page.mouse.move(40, 40); // use: the time starts again
+  await page.clock.fastForward('14:00');
+  assert.equal(await locked(), false);
+  assert.deepEqual(await toastOf(page, () => page.clock.fastForward('01:01')), ['Wallet locked after 15 minutes without use.', 'ok']);
+  assert.equal(await locked(), true);
+
+  // A hidden window takes no input: it locks after the same time, checked the moment it shows.
+  await page.fill('#w-pass', PASSWORD);
+  await toastOf(page, () => page.click('#w-unlock-btn'));
+  await page.selectOption('#w-autolock', '5');
+  assert.equal(await page.evaluate(() => localStorage.getItem('talvo_autolock')), '5');
+  await page.evaluate(() => {
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' });
+    document.dispatchEvent(new Event('visibilitychange'));
+  });
+  await page.clock.fastForward('05:01');
+  await page.evaluate(() => {
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'visible' });
+    document.dispatchEvent(new Event('visibilitychange'));
+  });
+  assert.equal(await locked(), true);
+
+  await page.fill('#w-pass', PASSWORD);
+  await toastOf(page, () => page.click('#w-unlock-btn'));
+  await page.selectOption('#w-autolock', '0');
+  await page.clock.fastForward('03:00:00');
+  assert.equal(await locked(), false);
 });
 
 test('unlocking an empty wallet scans it once: 480 balance lookups', async (t) => {

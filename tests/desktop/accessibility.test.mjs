@@ -132,8 +132,8 @@ describe('the window for keyboard and screen reader users', { skip }, () => {
     await waitForToast('Revealed. Keep it secret.', 15000);
     assert.equal((await text('w-reveal2-key')).split(' ').length, 24);
 
-    // A send: the wallet gets a coin and Refresh reads it; the review opens on OK, Esc cancels it and
-    // sends nothing, Enter in a second review sends.
+    // A send: the wallet gets a coin and Refresh reads it; the review opens with focus on its text, Esc
+    // cancels it and sends nothing; in a second review Tab reaches Send, and Enter there sends.
     w.setExplorerBase(ledger.url);
     await ledger.control('fund', [{ address: await text('w-addr'), coins: [{ amount: 100000000 }] }]);
     await tabTo('w-refresh-btn', ['Shift', 'Tab']);
@@ -147,7 +147,7 @@ describe('the window for keyboard and screen reader users', { skip }, () => {
     const review = async () => {
       await win.session.keys('Enter');
       await waitFor(() => js("return document.getElementById('modal').open"), 30000, 'the review');
-      assert.deepEqual(await js("return [document.activeElement.id, document.getElementById('modal-title').textContent]"), ['modal-ok', 'Review your send']);
+      assert.deepEqual(await js("return [document.activeElement.id, document.getElementById('modal-title').textContent]"), ['modal-text', 'Review your send']);
     };
     await review();
     await win.session.keys('Escape');
@@ -156,6 +156,8 @@ describe('the window for keyboard and screen reader users', { skip }, () => {
       [false, 'w-send-btn', '0.25']);
     assert.equal(await w.getBalance(PAYEE), 0n, 'cancelled: nothing sent');
     await review();
+    await win.session.keys('Tab', 'Tab');
+    assert.equal(await js('return document.activeElement.id'), 'modal-ok');
     await win.session.keys('Enter');
     await waitFor(async () => (await text('toast')).startsWith('Sent. Tx '), 90000, 'the send');
     assert.equal(await w.getBalance(PAYEE), 25000000n);

@@ -3,9 +3,12 @@
 
 export const PASSWORD = 'correct horse 9';
 
-/** The suite's page on a fresh tab, its explorer client on `ledgerUrl` with short retry pauses. */
-export async function openWallet(t, suite, { ledgerUrl, storage = {}, hash = '#wallet' }) {
-  const { page } = await suite.open(t, { hash, storage });
+/**
+ * The suite's page on a fresh tab, its explorer client on `ledgerUrl` with short retry pauses;
+ * `prepare(page)` runs before the page loads.
+ */
+export async function openWallet(t, suite, { ledgerUrl, storage = {}, hash = '#wallet', prepare }) {
+  const { page } = await suite.open(t, { hash, storage, prepare });
   await page.evaluate(async (url) => {
     const lib = await import('./wallet.js');
     lib.setExplorerBase(url);

@@ -156,11 +156,15 @@ export async function newSession(driver, { binary = HOST_BINARY, args = ['--auto
     setScriptTimeout: (ms) => call('POST', `${base}/timeouts`, { script: ms }),
     /**
      * Presses keys as a keyboard user would: each item is text typed character by character, a key name
-     * of KEYS ("Tab", "Enter", ...) or a chord of names (["Shift", "Tab"]).
+     * of KEYS ("Tab", "Enter", ...), a chord of names (["Shift", "Tab"]) or a pause in milliseconds.
      */
     keys: (...items) => {
       const actions = [];
       for (const item of items) {
+        if (typeof item === 'number') {
+          actions.push({ type: 'pause', duration: item });
+          continue;
+        }
         const names = Array.isArray(item) ? item : [item];
         if (names.every((name) => name in KEYS)) {
           const codes = names.map((name) => KEYS[name]);

@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import {
-  dribToTvo, fmtDifficulty, fmtDiskGb, fmtHash, fmtHeight, fmtUptime, plainTvo, readAmount, short,
+  dribToTvo, fmtDifficulty, fmtDiskGb, fmtHash, fmtHeight, fmtUptime, fmtWait, plainTvo, readAmount, short,
 } from '../../page/src/lib/format.js';
 
 test('fmtHash scales to the largest unit below 1000 and picks decimals after scaling', () => {
@@ -59,7 +59,16 @@ test('readAmount takes only a plain decimal number above 0, exactly, and says wh
   const NOT_A_NUMBER = 'The amount is not a number. Enter digits with at most one dot, like 1.5.';
   const DECIMALS = 'An amount has at most 8 decimals.';
   const ZERO = 'The amount must be above 0.';
+  const TOO_MUCH = 'The amount is more than any wallet can hold: at most 184467440737.09551615 TVO.';
+  const TOO_LONG = 'The amount is too long: enter at most 40 characters, like 1.5.';
   const cases = [
+    ['184467440737.09551615', 2n ** 64n - 1n],
+    ['184467440737.09551616', TOO_MUCH],
+    ['99999999999999999999', TOO_MUCH],
+    [`${'0'.repeat(30)}1.5`, 150000000n],
+    ['1'.repeat(41), TOO_LONG],
+    ['9'.repeat(10_000_000), TOO_LONG], // read whole, it held the page's thread for seconds
+    [`1.5${' '.repeat(40)}`, TOO_LONG],
     ['1.5', 150000000n],
     ['  2 ', 200000000n],
     ['.5', 50000000n],
@@ -94,6 +103,11 @@ test('plainTvo writes exact plain decimals that read back to the same drib', () 
     assert.equal(plainTvo(drib), text);
     if (drib > 0n) assert.deepEqual(readAmount(text), { drib });
   }
+});
+
+test('fmtWait rounds a wait up to whole minutes, then hours', () => {
+  const cases = [[0, 'less than a minute'], [1, 'about 1 minute'], [60, 'about 1 minute'], [201, 'about 4 minutes'], [5340, 'about 89 minutes'], [5400, 'about 2 hours'], [7201, 'about 3 hours']];
+  for (const [seconds, text] of cases) assert.equal(fmtWait(seconds), text, `fmtWait(${seconds})`);
 });
 
 test('fmtUptime: seconds, then minutes, then hours and minutes without a day unit', () => {

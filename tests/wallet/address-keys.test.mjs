@@ -30,6 +30,39 @@ test('decoder: mixed case, last colon, other prefixes, version and length left t
   assert.equal(w.decodeAddress(w.encodeAddress('talvo', new Uint8Array(33), 0)).payload.length, 33);
 });
 
+test('a recipient is exactly "talvo:" and its data: anything around or inside it is refused with the reason', () => {
+  const payee = new Uint8Array(32).fill(5);
+  // A valid address, a line separator and a "memo" whose address carries the whole text before it as
+  // its prefix: the decoder alone reads the second address and pays it.
+  const crafted = w.encodeAddress(`${ADDR}\u2028memo:talvo`, payee, 0);
+  assert.deepEqual(w.decodeAddress(crafted).payload, payee);
+  const INVISIBLE = /invisible character/;
+  const cases = [
+    [`  ${ADDR}\n`, ADDR],
+    [ADDR.toUpperCase(), ADDR],
+    [crafted, INVISIBLE],
+    [`${ADDR} memo:talvo:x`, INVISIBLE],
+    [`${ADDR.slice(0, 30)}\u200b${ADDR.slice(30)}`, INVISIBLE],
+    [`${ADDR.slice(0, 30)}\t${ADDR.slice(30)}`, INVISIBLE],
+    [w.encodeAddress('kaspa', payee, 0), /^The recipient must start with "talvo:"\. "kaspa:" addresses belong to another network/],
+    [w.encodeAddress(`x${ADDR}`, payee, 0), /^The recipient must start with "talvo:"/],
+    [DATA, /^The recipient must start with "talvo:"\.$/],
+    [`talvo:${ADDR}`, /^A TALVO address has 67 characters; the recipient has 73/],
+    [ADDR.slice(0, -1), /the recipient has 66/],
+    [w.encodeAddress('talvo', new Uint8Array(33), 0), /the recipient has 69/],
+    [`${ADDR.slice(0, 20)}${ADDR[20].toUpperCase()}${ADDR.slice(21)}`, /mixes capital and small letters/],
+    [`talvo:b${DATA.slice(1)}`, /character that no TALVO address has/],
+    [`talvo:${DATA.slice(0, 20)}${DATA[20] === 'q' ? 'p' : 'q'}${DATA.slice(21)}`, /checksum does not match/],
+    [w.encodeAddress('talvo', payee, 1), /^Recipient must be a standard talvo address\.$/],
+    ['   ', /^Enter a recipient address\.$/],
+  ];
+  for (const [text, expected] of cases) {
+    const read = w.readRecipient(text);
+    if (typeof expected === 'string') assert.deepEqual(read, { addr: expected }, JSON.stringify(text));
+    else assert.match(read.error ?? '', expected, JSON.stringify(text));
+  }
+});
+
 test('validPriv: range 1 .. n-1, 32 bytes, never throws', () => {
   const n = 'fffffffffffffffffffffffffffffffebaaedce6af48a03bbfd25e8cd0364141';
   const cases = [

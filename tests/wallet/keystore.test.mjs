@@ -1,5 +1,5 @@
-// The encrypted keystore (in-memory storage in place of the page's localStorage) and password strength.
-import { test, before } from 'node:test';
+// The encrypted keystore of several wallets (in-memory storage in place of the page's localStorage) and password strength.
+import { test, before, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import * as w from '../../page/wallet/wallet.js';
@@ -8,17 +8,21 @@ const store = new Map();
 const memory = { getItem: (k) => store.get(k) ?? null, setItem: (k, v) => store.set(k, String(v)), removeItem: (k) => store.delete(k) };
 before(() => w.setKeystoreStorage(memory));
 
+// Records made outside the wallet: saved records must keep opening, and only at 210000 rounds.
+const FIXED = JSON.parse(readFileSync(new URL('../fixtures/keystore-records.json', import.meta.url), 'utf8'));
 const PHRASE = '  Legal winner thank year wave sausage worth useful legal winner thank yellow';
-const record = () => JSON.parse(store.get(w.KEYSTORE_KEY));
+const SECRET = new TextEncoder().encode(PHRASE.trim());
+const record = (key = w.KEYSTORE_KEY) => JSON.parse(store.get(key));
+beforeEach(() => store.clear());
 
 test('hd record: field order, fresh salt/iv/ct per save, opens only with the exact password', async () => {
-  const secret = new TextEncoder().encode(PHRASE.trim());
-  await w.saveKeystore('hd', secret, 'talvo:addr', 'correct horse ');
+  const id = await w.saveKeystore('hd', SECRET, 'talvo:addr', 'correct horse ');
+  assert.equal(id, w.KEYSTORE_KEY, 'the first wallet is stored where it always was');
   const first = record();
-  assert.deepEqual(Object.keys(first), ['v', 'type', 'salt', 'iv', 'ct', 'addr']);
-  assert.deepEqual([first.v, first.type, first.addr, first.salt.length, first.iv.length], [2, 'hd', 'talvo:addr', 32, 24]);
-  assert.equal(first.ct.length, 2 * (secret.length + 16));
-  await w.saveKeystore('hd', secret, 'talvo:addr', 'correct horse ');
+  assert.deepEqual(Object.keys(first), ['v', 'type', 'salt', 'iv', 'ct', 'addr', 'name']);
+  assert.deepEqual([first.v, first.type, first.addr, first.name, first.salt.length, first.iv.length], [2, 'hd', 'talvo:addr', 'Wallet 1', 32, 24]);
+  assert.equal(first.ct.length, 2 * (SECRET.length + 16));
+  await w.saveKeystore('hd', SECRET, 'talvo:addr', 'correct horse ', { id });
   const second = record();
   for (const f of ['salt', 'iv', 'ct']) assert.notEqual(second[f], first[f], f);
 
@@ -30,15 +34,47 @@ test('hd record: field order, fresh salt/iv/ct per save, opens only with the exa
 
 test('key record: 48-byte ct; an unknown type opens as a raw key', async () => {
   const key = Uint8Array.from({ length: 32 }, (_, i) => i + 1);
-  await w.saveKeystore('key', key, 'talvo:k', 'pw123456');
+  const id = await w.saveKeystore('key', key, 'talvo:k', 'pw123456');
   assert.equal(record().ct.length, 96);
   assert.deepEqual(await w.loadKeystore('pw123456'), { type: 'key', key });
-  await w.saveKeystore('other', key, 'talvo:k', 'pw123456');
+  await w.saveKeystore('other', key, 'talvo:k', 'pw123456', { id });
   assert.deepEqual(await w.loadKeystore('pw123456'), { type: 'key', key });
 });
 
-// Records made outside the wallet: saved records must keep opening, and only at 210000 rounds.
-const FIXED = JSON.parse(readFileSync(new URL('../fixtures/keystore-records.json', import.meta.url), 'utf8'));
+test('several wallets: each new one is kept beside the others, opens with its own password and is removed only with it', async () => {
+  // A record from before wallets had names stays where it is and keeps opening.
+  const old = FIXED.records.find((r) => r.rounds === 210000).record;
+  store.set(w.KEYSTORE_KEY, JSON.stringify(old));
+  const second = await w.saveKeystore('hd', SECRET, 'talvo:second', 'second pass', { backupPending: true });
+  const third = await w.saveKeystore('key', new Uint8Array(32).fill(3), 'talvo:third', 'third pass');
+  assert.deepEqual([second, third], [`${w.KEYSTORE_KEY}_2`, `${w.KEYSTORE_KEY}_3`]);
+  assert.equal(store.get(w.KEYSTORE_KEY), JSON.stringify(old), 'the old record is untouched');
+  assert.deepEqual(w.listWallets(), [
+    { id: w.KEYSTORE_KEY, name: 'Wallet 1', addr: old.addr, backupPending: false },
+    { id: second, name: 'Wallet 2', addr: 'talvo:second', backupPending: true },
+    { id: third, name: 'Wallet 3', addr: 'talvo:third', backupPending: false },
+  ]);
+  assert.deepEqual(await w.loadKeystore(FIXED.password, w.KEYSTORE_KEY), { type: 'hd', phrase: FIXED.phrase });
+  assert.deepEqual(await w.loadKeystore('second pass', second), { type: 'hd', phrase: PHRASE.trim() });
+  await assert.rejects(w.loadKeystore('second pass', third));
+
+  w.setBackupDone(second);
+  assert.deepEqual(Object.keys(record(second)), ['v', 'type', 'salt', 'iv', 'ct', 'addr', 'name']);
+  assert.equal(w.listWallets()[1].backupPending, false);
+
+  await assert.rejects(w.removeKeystore(second, 'third pass'));
+  assert.equal(w.walletIds().length, 3, 'a wrong password removes nothing');
+  await w.removeKeystore(second, 'second pass');
+  assert.deepEqual(w.walletIds(), [w.KEYSTORE_KEY, third]);
+  // The free slot and the free name are taken again.
+  assert.equal(await w.saveKeystore('hd', SECRET, 'talvo:fourth', 'fourth pass'), second);
+  assert.equal(w.listWallets()[1].name, 'Wallet 2');
+});
+
+test('no more than MAX_WALLETS wallets', async () => {
+  for (let n = 1; n <= w.MAX_WALLETS; n++) store.set(n === 1 ? w.KEYSTORE_KEY : `${w.KEYSTORE_KEY}_${n}`, '{}');
+  await assert.rejects(w.saveKeystore('hd', SECRET, 'talvo:x', 'pw123456'), /already keeps 50 wallets/);
+});
 
 test('a fixed 210000-round record opens; the same record at any other round count does not', async () => {
   for (const { rounds, record: rec } of FIXED.records) {
@@ -49,26 +85,24 @@ test('a fixed 210000-round record opens; the same record at any other round coun
 });
 
 test('missing, empty or damaged records', async () => {
-  for (const text of [undefined, '', 'not json', '{"v":2}']) {
+  for (const text of [undefined, '', 'not json', '{"v":2}', 'null']) {
     if (text === undefined) store.delete(w.KEYSTORE_KEY); else store.set(w.KEYSTORE_KEY, text);
     await assert.rejects(w.loadKeystore('pw123456'));
     assert.equal(w.hasKeystore(), Boolean(text));
     assert.equal(w.keystoreAddr(), null);
   }
-  store.set(w.KEYSTORE_KEY, 'null');
-  assert.equal(w.keystoreAddr(), null);
 });
 
-test('setKeystoreAddr renames the stored wallet and changes nothing else; a missing or damaged record stays as it is', async () => {
-  await w.saveKeystore('hd', new TextEncoder().encode(PHRASE.trim()), 'talvo:standard', 'pw123456');
+test('setKeystoreAddr renames a stored wallet and changes nothing else; a missing or damaged record stays as it is', async () => {
+  const id = await w.saveKeystore('hd', SECRET, 'talvo:standard', 'pw123456');
   const before = record();
-  w.setKeystoreAddr('talvo:legacy');
+  w.setKeystoreAddr(id, 'talvo:legacy');
   assert.deepEqual(Object.entries(record()), Object.entries({ ...before, addr: 'talvo:legacy' }));
-  assert.equal(w.keystoreAddr(), 'talvo:legacy');
-  assert.deepEqual(await w.loadKeystore('pw123456'), { type: 'hd', phrase: PHRASE.trim() });
+  assert.equal(w.keystoreAddr(id), 'talvo:legacy');
+  assert.deepEqual(await w.loadKeystore('pw123456', id), { type: 'hd', phrase: PHRASE.trim() });
   for (const text of [undefined, 'not json', 'null', '{"v":2}']) {
     if (text === undefined) store.delete(w.KEYSTORE_KEY); else store.set(w.KEYSTORE_KEY, text);
-    w.setKeystoreAddr('talvo:legacy');
+    w.setKeystoreAddr(w.KEYSTORE_KEY, 'talvo:legacy');
     assert.equal(store.get(w.KEYSTORE_KEY), text);
   }
 });

@@ -110,6 +110,39 @@ test('800 inputs at most: the 800th coin must reach the target', () => {
   });
 });
 
+test('coin choice: a small send spends small coins, leaving the least change to mature', () => {
+  const TVO = 100000000n;
+  const cases = [
+    // spendable coins, amount sent (the fee comes on top), coins spent
+    { coins: [1500n * TVO, 100000n, 100000n, 100000n], amount: 1n, spent: [100000n] }, // not the 1500 TVO coin
+    { coins: [900000n, 50000n, 30000n, 25000n], amount: 5000n, spent: [25000n] }, // the smallest single coin that covers
+    { coins: [1500n * TVO, 15000n, 12000n], amount: 7000n, spent: [15000n, 12000n] }, // smaller coins cover it exactly
+    { coins: [60000n, 50000n, 45000n, 12000n], amount: 80000n, spent: [60000n, 45000n] }, // the last coin no larger than needed
+    { coins: [40000n, 20000n, 20000n], amount: 20000n, spent: [40000n] }, // same change: fewer inputs
+    { coins: [50000n, 9000n, 8000n, 7000n], amount: 20000n, spent: [50000n] }, // the small ones fall short
+    { coins: [9000n, 8000n, 7000n, 6000n], amount: 10000n, spent: [9000n, 8000n, 7000n, 6000n] },
+    { coins: [9000n, 8000n], amount: 10000n, error: 'Insufficient mature balance.' },
+  ];
+  for (const { coins, amount, spent, error } of cases) {
+    const map = new Map([[A.addr, coins.map((amt) => coin(A.addr, amt))]]);
+    const label = `${coins.join(' ')} for ${amount}`;
+    if (error) {
+      assert.throws(() => w.sendRequest(KEYS, CHANGE.addr, TO, amount, FEE, map, DAA), { message: error }, label);
+      continue;
+    }
+    const { picked, change } = w.sendRequest(KEYS, CHANGE.addr, TO, amount, FEE, map, DAA);
+    assert.deepEqual(picked.map((c) => c.amount), spent, label);
+    assert.equal(change, spent.reduce((a, b) => a + b) - amount - FEE, label);
+  }
+});
+
+test('maturing coins: how far the DAA score has to go until the last of them is spendable', () => {
+  const coins = new Map([[A.addr, [coin(A.addr, 5000n, 201n), coin(A.addr, 6000n, 200n), coin(A.addr, 7000n, 20n)]]]);
+  assert.deepEqual(Object.entries(w.splitCoins(coins, DAA)).filter(([k]) => k !== 'spendable' && k !== 'maturing'),
+    [['spendableDrib', 5000n], ['maturingDrib', 13000n], ['maturingDaa', 181n]]);
+  assert.equal(w.splitCoins(new Map([[A.addr, [coin(A.addr, 5000n)]]]), DAA).maturingDaa, 0n);
+});
+
 test('largest coins first; equal amounts keep map and list order; each input signed by its owner', () => {
   const coins = new Map([
     [A.addr, [coin(A.addr, 5000n), coin(A.addr, 7000n), coin(A.addr, 5000n, 10n)]],
@@ -129,11 +162,15 @@ test('sending to one of the own addresses is allowed', () => {
   assert.equal(body.transaction.outputs[0].scriptPublicKey.scriptPublicKey, w.hex(w.p2pk(w.xonly(B.priv))));
 });
 
-test('recipient must be version 0 with a 32-byte key', () => {
+test('the builder pays only an exact standard talvo address, whatever the caller checked', () => {
   const coins = new Map([[A.addr, [coin(A.addr, 10n ** 8n)]]]);
-  for (const to of [w.encodeAddress('talvo', new Uint8Array(32), 1), w.encodeAddress('talvo', new Uint8Array(33), 0)]) {
-    assert.throws(() => build(coins, 1000n, to), { message: 'Recipient must be a standard talvo address.' });
-  }
+  const cases = [
+    [w.encodeAddress('talvo', new Uint8Array(32), 1), /^Recipient must be a standard talvo address\.$/],
+    [w.encodeAddress('talvo', new Uint8Array(33), 0), /^A TALVO address has 67 characters/],
+    [w.encodeAddress(`${TO}\u2028memo:talvo`, new Uint8Array(32).fill(5), 0), /invisible character/],
+    [w.encodeAddress('kaspa', new Uint8Array(32).fill(9), 0), /must start with "talvo:"/],
+  ];
+  for (const [to, message] of cases) assert.throws(() => build(coins, 1000n, to), { message }, JSON.stringify(to));
 });
 
 test('amounts above 2^53 stay exact from the coin to the body text', () => {

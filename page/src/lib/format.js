@@ -1,8 +1,11 @@
 // Display formatters shared by every screen. Pure functions, so they run under node as well.
+import { U64_MAX } from '../../wallet/wallet.js';
 
 const DRIB_PER_TVO = 100_000_000n;
 
 const AMOUNT_DECIMALS = 8;
+/** The longest amount text read: far more than any real amount, and short enough to read at once. */
+export const MAX_AMOUNT_CHARS = 40;
 
 /**
  * An amount field in TVO as drib: { drib } for a plain decimal number above 0 (digits, at most one
@@ -10,6 +13,8 @@ const AMOUNT_DECIMALS = 8;
  * goes through a double, and nothing is rounded, so what is typed is what is paid.
  */
 export function readAmount(text) {
+  // Bounded before anything reads it: the digits of a huge paste would hold the page for seconds.
+  if (text.length > MAX_AMOUNT_CHARS) return { error: `The amount is too long: enter at most ${MAX_AMOUNT_CHARS} characters, like 1.5.` };
   const plain = /^(\d*)(?:\.(\d*))?$/.exec(text.trim());
   if (!plain || !/\d/.test(text)) {
     if (/\d,\d/.test(text)) return { error: 'Use a dot for decimals, not a comma: 1.5, not 1,5.' };
@@ -19,6 +24,7 @@ export function readAmount(text) {
   if (frac.length > AMOUNT_DECIMALS) return { error: 'An amount has at most 8 decimals.' };
   const drib = BigInt(whole + frac.padEnd(AMOUNT_DECIMALS, '0'));
   if (drib === 0n) return { error: 'The amount must be above 0.' };
+  if (drib > U64_MAX) return { error: `The amount is more than any wallet can hold: at most ${plainTvo(U64_MAX)} TVO.` };
   return { drib };
 }
 
@@ -71,6 +77,15 @@ export function fmtUptime(seconds) {
   const mins = Math.floor(secs / 60);
   if (mins < 60) return `${mins}m`;
   return `${Math.floor(mins / 60)}h ${mins % 60}m`;
+}
+
+/** A wait of whole seconds, roughly and never shorter than it is: "less than a minute", "about 4 minutes", "about 2 hours". */
+export function fmtWait(seconds) {
+  const mins = Math.ceil(Math.max(0, Number(seconds)) / 60);
+  if (mins < 1) return 'less than a minute';
+  if (mins < 90) return `about ${mins} minute${mins === 1 ? '' : 's'}`;
+  const hours = Math.ceil(mins / 60);
+  return `about ${hours} hours`;
 }
 
 /** Network difficulty in the user's locale: grouped, at most three decimals. */

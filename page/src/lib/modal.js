@@ -8,15 +8,19 @@ let queue = Promise.resolve();
  * Asks a question; resolves to true (confirmed) or, with `input`, the typed text; null when cancelled.
  * input: 'password' or 'text' for a field to type in, absent for a yes-or-no question.
  * Enter confirms, Esc cancels; focus stays inside while it is open and then goes back where it was.
+ * deliberate: for a question that spends money. Focus starts on the text, not on a button; only a
+ * fresh press on the OK button itself confirms, never Enter elsewhere nor a key held or repeated
+ * from before the question opened.
  */
-export function ask({ title, text, input, ok = 'OK', cancel = 'Cancel' }) {
-  const answer = queue.then(() => open({ title, text, input, ok, cancel }));
+export function ask({ title, text, input, ok = 'OK', cancel = 'Cancel', deliberate = false }) {
+  const answer = queue.then(() => open({ title, text, input, ok, cancel, deliberate }));
   queue = answer.then(() => {}, () => {});
   return answer;
 }
 
-function open({ title, text, input, ok, cancel }) {
+function open({ title, text, input, ok, cancel, deliberate }) {
   const dialog = $('modal');
+  const textBox = $('modal-text');
   const okButton = $('modal-ok');
   const cancelButton = $('modal-cancel');
   const before = document.activeElement;
@@ -43,6 +47,7 @@ function open({ title, text, input, ok, cancel }) {
       controller.abort();
       dialog.close();
       field?.remove();
+      textBox.removeAttribute('tabindex');
       before?.focus?.();
       resolve(value);
     };
@@ -56,13 +61,22 @@ function open({ title, text, input, ok, cancel }) {
       e.preventDefault();
       close(null);
     }, { signal });
+    // Keys pressed since the question opened: a key already down when it opened is not an answer.
+    const pressed = new Set();
+    dialog.addEventListener('keyup', (e) => {
+      if (deliberate && !pressed.delete(e.key)) e.preventDefault(); // a button takes Space on its release
+    }, { signal });
     dialog.addEventListener('keydown', (e) => {
-      if (e.key === 'Escape') {
+      const fresh = !e.repeat && !pressed.has(e.key);
+      pressed.add(e.key);
+      if (deliberate && !fresh && e.key !== 'Escape') {
+        e.preventDefault();
+      } else if (e.key === 'Escape') {
         e.preventDefault();
         close(null);
       } else if (e.key === 'Enter' && e.target !== cancelButton) {
         e.preventDefault();
-        accept();
+        if (!deliberate || e.target === okButton) accept();
       } else if (e.key === 'Tab') {
         // Tab and Shift+Tab cycle through the dialog's own controls only.
         e.preventDefault();
@@ -74,6 +88,7 @@ function open({ title, text, input, ok, cancel }) {
     }, { signal });
 
     dialog.showModal();
-    (field ?? okButton).focus();
+    if (deliberate) textBox.tabIndex = -1; // focusable by the script only, so Tab still goes to the buttons
+    (field ?? (deliberate ? textBox : okButton)).focus();
   });
 }

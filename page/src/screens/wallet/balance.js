@@ -2,13 +2,17 @@
 // as each balance refresh goes.
 import { ACCT } from '../../state/account.js';
 import { $ } from '../../lib/dom.js';
-import { dribToTvo } from '../../lib/format.js';
+import { dribToTvo, fmtWait } from '../../lib/format.js';
 import { onBalance } from '../../state/scan.js';
-import { FEE_DRIB, splitCoins } from '../../../wallet/wallet.js';
+import { DAA_PER_SECOND, FEE_DRIB, splitCoins } from '../../../wallet/wallet.js';
 import { fetchCoins } from './coins.js';
 
 let latestSplit = 0;
 let shownFor = null; // the account whose coins the two lines describe
+
+/** What is still maturing and roughly when all of it can be spent, from the DAA scores. */
+export const maturingText = (split) =>
+  `${dribToTvo(split.maturingDrib)} TVO, spendable in ${fmtWait(Number(split.maturingDaa) / DAA_PER_SECOND)}`;
 
 // The coins behind the total, split by the coin selection's own rule: change from a send is not
 // spendable until it matures, so "available" counts only what a send can use, and the rest is
@@ -20,7 +24,7 @@ async function showSpendable(acct) {
   if (load !== latestSplit || ACCT !== acct) return;
   shownFor = acct;
   $('w-avail').textContent = split && split.spendableDrib > FEE_DRIB ? `available: ${dribToTvo(split.spendableDrib - FEE_DRIB)} TVO` : '';
-  $('w-maturing').textContent = split?.maturingDrib > 0n ? `maturing: ${dribToTvo(split.maturingDrib)} TVO` : '';
+  $('w-maturing').textContent = split?.maturingDrib > 0n ? `maturing: ${maturingText(split)}` : '';
 }
 
 function showBalance(acct) {

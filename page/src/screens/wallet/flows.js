@@ -1,12 +1,13 @@
-// The wallet screen's states and the flows that create, import, unlock, lock, back up and replace
-// the device's one wallet.
+// The wallet screen's states and the flows that create, import, unlock, lock, back up, add and
+// remove the wallets kept on this device.
 import { ACCT, onAccountChange, setAccount } from '../../state/account.js';
 import { $, toast } from '../../lib/dom.js';
 import { short } from '../../lib/format.js';
 import { ask } from '../../lib/modal.js';
 import {
-  addrFromPriv, checkMnemonic, clearKeyCache, hasKeystore, hex, keystoreAddr, loadKeystore,
-  looksLikePhrase, makeMnemonic, pwStrength, saveKeystore, setKeystoreAddr, unhex, validPriv,
+  addrFromPriv, checkMnemonic, clearKeyCache, hasKeystore, hex, keystoreAddr, listWallets, loadKeystore,
+  deriveRangeLegacy, looksLikePhrase, makeMnemonic, pwStrength, removeKeystore, saveKeystore, setBackupDone, setKeystoreAddr,
+  unhex, validPriv,
 } from '../../../wallet/wallet.js';
 import { firstHistoryPage } from './history.js';
 import { drawQR } from './receive.js';
@@ -18,9 +19,20 @@ const utf8 = (text) => new TextEncoder().encode(text);
 // The password was right but the balances could not be read: the wallet is open all the same.
 const EXPLORER_DOWN = 'Wallet open, but the explorer could not be reached. Press Refresh to load the balance.';
 
-// The user asked to replace the stored wallet: the setup form shows, but the record stays until a
-// new wallet is saved over it, so closing the app or turning back loses nothing.
+// The user asked for another wallet: the setup form shows while the stored ones stay, and a new
+// or imported wallet is kept beside them.
 let replacing = false;
+// The stored wallet that is open, or null; the one chosen on the locked screen.
+let openId = null;
+let chosen = null;
+
+/** The wallet the locked screen offers to unlock: the one chosen, else the last one open, else the first. */
+function chosenWallet(wallets = listWallets()) {
+  return wallets.find((wallet) => wallet.id === chosen) ?? wallets[0] ?? null;
+}
+const chosenId = () => chosenWallet()?.id;
+
+const backupPending = () => Boolean(openId && listWallets().find((wallet) => wallet.id === openId)?.backupPending);
 
 /** Open view with an account, unlock form with a stored keystore, else the setup form. */
 export function renderWallet() {
@@ -30,8 +42,39 @@ export function renderWallet() {
   if (state === 'view') {
     $('w-addr').textContent = ACCT.primaryAddr;
     drawQR(ACCT.primaryAddr);
+    // Said until the written phrase is checked (the wallet works meanwhile), unless the new phrase
+    // is on screen with its own check.
+    $('w-backup-note').hidden = !backupPending() || !$('w-reveal').hidden;
   }
-  if (state === 'unlock') $('w-unlock-addr').textContent = short(keystoreAddr(), 20);
+  if (state === 'unlock') showStoredWallets();
+}
+
+/** The locked screen: each stored wallet by name and address to choose from, when there are several. */
+function showStoredWallets() {
+  const wallets = listWallets();
+  const pick = chosenWallet(wallets);
+  const list = $('w-wallets');
+  list.hidden = wallets.length < 2;
+  list.querySelectorAll('label').forEach((label) => label.remove());
+  for (const wallet of wallets) {
+    const label = document.createElement('label');
+    const radio = document.createElement('input');
+    radio.type = 'radio';
+    radio.name = 'w-wallet';
+    radio.value = wallet.id;
+    radio.checked = wallet === pick;
+    const name = document.createElement('b');
+    name.textContent = wallet.name;
+    const addr = document.createElement('span');
+    addr.className = 'mono';
+    addr.textContent = short(wallet.addr, 20);
+    label.append(radio, name, addr);
+    list.append(label);
+  }
+  // With a list to choose from, the list names the chosen wallet.
+  $('w-unlock-name').textContent = pick.name;
+  $('w-unlock-addr').textContent = short(pick.addr, 20);
+  $('w-unlock-name').hidden = $('w-unlock-addr').hidden = !list.hidden;
 }
 
 // A hidden phrase box is emptied too, so no phrase stays in the page once it is out of view.
@@ -53,9 +96,9 @@ async function withBusyButton(button, busyText, job) {
   }
 }
 
-/** Saves the new wallet over the stored one, which ends a replacement. */
-async function saveWallet(type, secret, addr, pass) {
-  await saveKeystore(type, secret, addr, pass);
+/** Stores the new wallet and makes it the open one's record; this ends a replacement. */
+async function saveWallet(type, secret, addr, pass, options) {
+  openId = await saveKeystore(type, secret, addr, pass, options);
   replacing = false;
 }
 
@@ -81,13 +124,15 @@ export async function createWallet() {
   if (pass.length < MIN_PASSWORD) return toast('Password must be at least 8 characters.', 'err');
   if (pass !== $('w-newpass2').value) return toast('Passwords do not match.', 'err');
   const phrase = makeMnemonic();
-  await saveWallet('hd', utf8(phrase), standardAddr(phrase), pass);
+  await saveWallet('hd', utf8(phrase), standardAddr(phrase), pass, { backupPending: true });
   $('w-newpass').value = '';
   $('w-newpass2').value = '';
   $('w-strength').textContent = '';
-  // The phrase stays in view, above the open wallet, until the user shows it is written down.
-  showNewPhrase(phrase);
+  // The phrase stays in view, above the open wallet, until the user shows it is written down; the
+  // create form goes at once, so nothing invites a second wallet over the phrase.
+  showWords($('w-reveal-key'), phrase);
   $('w-reveal').hidden = false;
+  $('w-setup').hidden = true;
   const opened = await openAndScan(phrase);
   if (!opened) return;
   await activate(opened.scan);
@@ -95,6 +140,16 @@ export async function createWallet() {
 }
 
 const HEX_KEY = /^[0-9a-fA-F]{64}$/;
+
+/**
+ * A wallet imported again (its stored address is one of `addrs`, the main addresses it can have) is
+ * written over its own record, under the new password and with its name: the same secret, nothing
+ * lost. Any other import is a new wallet.
+ */
+function storedAs(addrs) {
+  const same = listWallets().find((wallet) => addrs.includes(wallet.addr));
+  return same ? { id: same.id, name: same.name } : {};
+}
 
 export function importWallet() {
   const text = $('w-impkey').value.trim();
@@ -104,7 +159,7 @@ export function importWallet() {
     let opened = { ok: true };
     if (looksLikePhrase(text)) {
       if (!checkMnemonic(text)) return toast('Recovery phrase is invalid, check the words and their order.', 'err');
-      await saveWallet('hd', utf8(text), standardAddr(text), pass);
+      await saveWallet('hd', utf8(text), standardAddr(text), pass, storedAs([standardAddr(text), deriveRangeLegacy(text, 0, 0, 1)[0].addr]));
       opened = await openAndScan(text, setLabel);
       if (!opened) return;
     } else {
@@ -112,7 +167,7 @@ export function importWallet() {
       if (!HEX_KEY.test(digits)) return toast('Enter a 12/24-word phrase or a 64-hex private key.', 'err');
       const key = unhex(digits.toLowerCase());
       if (!validPriv(key)) return toast('Invalid private key.', 'err');
-      await saveWallet('key', key, addrFromPriv(key), pass);
+      await saveWallet('key', key, addrFromPriv(key), pass, storedAs([addrFromPriv(key)]));
       setSingleKey(key);
     }
     $('w-impkey').value = '';
@@ -129,11 +184,13 @@ export function unlockWallet() {
   if (button.disabled) return; // Enter in the password field while an unlock runs
   return withBusyButton(button, 'Unlocking…', async (setLabel) => {
     let secret;
+    const id = chosenId();
     try {
-      secret = await loadKeystore($('w-pass').value);
+      secret = await loadKeystore($('w-pass').value, id);
     } catch {
       return toast('Wrong password.', 'err'); // the typed password stays for correction
     }
+    openId = id;
     $('w-pass').value = '';
     let opened = { ok: true };
     if (secret.type === 'hd') {
@@ -149,11 +206,10 @@ export function unlockWallet() {
 
 const WORDS_ASKED = 3;
 
-/** The new phrase as numbered words; its text is still the phrase, word by word with single spaces. */
-function showNewPhrase(phrase) {
-  const box = $('w-reveal-key');
+/** A phrase as numbered words in `box`, as typed but one space apart; its text is the phrase, word by word. */
+function showWords(box, phrase) {
   box.replaceChildren();
-  phrase.split(' ').forEach((word, i) => {
+  phrase.trim().split(/\s+/).forEach((word, i) => {
     if (i) box.append(' ');
     const span = document.createElement('span');
     span.className = 'word';
@@ -169,13 +225,16 @@ function wordNumbers(count) {
   return [...picked].sort((a, b) => a - b);
 }
 
-/** "I have written it down": hides the new phrase only once three of its words, asked by number, are typed right. */
-export async function checkNewPhrase() {
-  const words = [...$('w-reveal-key').querySelectorAll('.word')].map((span) => span.textContent);
+/**
+ * "I have written it down" under a shown phrase (block w-reveal or w-reveal2): hides the phrase, and
+ * marks the wallet's backup done, only once three of its words, asked by number, are typed right.
+ */
+export async function checkPhrase(block) {
+  const box = $(`${block}-key`);
+  const words = [...box.querySelectorAll('.word')].map((span) => span.textContent);
   const asked = wordNumbers(words.length);
   const numbers = `${asked.slice(0, -1).join(', ')} and ${asked.at(-1)}`;
-  // The words on screen are blurred while the question is open: the answer must come from the copy.
-  const box = $('w-reveal-key');
+  // The words on screen are hidden while the question is open: the answer must come from the copy.
   box.classList.add('veiled');
   const answer = await ask({
     title: 'Check your written phrase',
@@ -185,14 +244,19 @@ export async function checkNewPhrase() {
   }).finally(() => box.classList.remove('veiled'));
   if (answer === null) return;
   const typed = answer.trim().toLowerCase().split(/\s+/);
-  if (typed.length !== asked.length || asked.some((n, i) => typed[i] !== words[n - 1])) {
+  if (typed.length !== asked.length || asked.some((n, i) => typed[i] !== words[n - 1].toLowerCase())) {
     return toast(`Those are not words ${numbers} of your phrase. Compare your copy with the words on screen and try again.`, 'err');
   }
+  if (openId) setBackupDone(openId);
   hideReveal('w-reveal');
+  hideReveal('w-reveal2');
+  $('w-backup-note').hidden = true;
   toast('Recovery phrase checked. Keep your written copy safe and private.');
 }
 
 function closeWallet() {
+  chosen = openId ?? chosen;
+  openId = null;
   setAccount(null);
   clearKeyCache();
   hideReveal('w-reveal');
@@ -222,21 +286,44 @@ export async function backupWallet() {
   if (!pass) return;
   let secret;
   try {
-    secret = await loadKeystore(pass);
+    secret = await loadKeystore(pass, openId);
   } catch {
     return toast('Wrong password.', 'err');
   }
-  $('w-reveal2-key').textContent = secret.type === 'hd' ? secret.phrase : hex(secret.key);
+  const box = $('w-reveal2-key');
+  if (secret.type === 'hd') showWords(box, secret.phrase);
+  else box.textContent = hex(secret.key);
+  $('w-reveal2-check').hidden = !(secret.type === 'hd' && backupPending());
   $('w-reveal2').hidden = false;
   toast('Revealed. Keep it secret.');
 }
 
-export async function switchWallet() {
-  const question = 'Import or create a different wallet? Make sure your current recovery phrase is backed up first, this device will replace it.';
-  if (!(await ask({ title: 'Switch / import different wallet', text: question, ok: 'Continue' }))) return;
+/** To the setup form for another wallet; the open one is locked and stays stored, like every other. */
+export function switchWallet() {
   replacing = true;
   closeWallet();
-  toast('Back up done? You can now create or import another wallet.');
+  $('w-newpass').focus();
+  toast('Your wallets stay on this device. Create or import another one.');
+}
+
+/** Removes the wallet chosen on the locked screen, with its own password, after saying what is lost. */
+export async function removeWallet() {
+  const wallet = chosenWallet();
+  if (!wallet) return;
+  const pass = await ask({
+    title: 'Remove this wallet',
+    text: `Remove "${wallet.name}" (${short(wallet.addr, 20)}) from this device? Only its recovery phrase (or private key) can bring it back: without a written copy, its funds are lost for good. Enter its password to remove it.`,
+    input: 'password',
+    ok: 'Remove',
+  });
+  if (!pass) return;
+  try {
+    await removeKeystore(wallet.id, pass);
+  } catch {
+    return toast('Wrong password. Nothing was removed.', 'err');
+  }
+  renderWallet();
+  toast(`"${wallet.name}" was removed from this device.`);
 }
 
 function showStrength() {
@@ -264,14 +351,23 @@ export function bindFlows() {
   onClick('w-backup-btn', backupWallet);
   onClick('w-switch-btn', switchWallet);
   onClick('w-unlock-switch', switchWallet);
+  onClick('w-remove', removeWallet);
+  $('w-wallets').addEventListener('change', (e) => {
+    chosen = e.target.value;
+    showStoredWallets();
+  });
   onClick('w-refresh-btn', () => {
     refreshBalance();
     firstHistoryPage();
   });
   onClick('w-switch-back', switchBack);
-  onClick('w-reveal-done', checkNewPhrase);
+  onClick('w-reveal-done', () => checkPhrase('w-reveal'));
+  onClick('w-reveal2-check', () => checkPhrase('w-reveal2'));
+  onClick('w-reveal2-hide', () => hideReveal('w-reveal2'));
+  onClick('w-backup-now', backupWallet);
   onClick('w-show-import', () => ($('w-import-card').hidden = !$('w-import-card').hidden));
   $('w-pass').addEventListener('keydown', (e) => e.key === 'Enter' && unlockWallet());
+  $('w-newpass2').addEventListener('keydown', (e) => e.key === 'Enter' && createWallet());
   $('w-newpass').addEventListener('input', showStrength);
   // Each show-password switch names the fields it unmasks in data-for.
   for (const box of document.querySelectorAll('.pw-tog')) {
@@ -283,7 +379,7 @@ export function bindFlows() {
     if (!acct) return;
     // A scan may move the main address (funds found on the legacy scheme): the view and the
     // locked screen name the wallet by it. The open account is always the stored wallet.
-    if (acct.primaryAddr !== keystoreAddr()) setKeystoreAddr(acct.primaryAddr);
+    if (openId && acct.primaryAddr !== keystoreAddr(openId)) setKeystoreAddr(openId, acct.primaryAddr);
     if (!$('w-view').hidden) renderWallet();
   });
 }

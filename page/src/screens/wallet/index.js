@@ -1,5 +1,6 @@
 // The wallet screen: its three states and flows (flows.js) on top of the account scan
-// (state/scan.js), and the open view's balance, receive, send and history cards.
+// (state/scan.js), the open view's balance, receive, send and history cards, and the auto-lock.
+import { bindAutoLock } from './auto-lock.js';
 import { bindBalance } from './balance.js';
 import { bindFlows } from './flows.js';
 import { bindHistory } from './history.js';
@@ -14,6 +15,7 @@ export function bind() {
   bindReceive();
   bindSend();
   bindHistory();
+  bindAutoLock();
 }
 
 export function show() {}

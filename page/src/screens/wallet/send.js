@@ -2,46 +2,43 @@
 // The transaction is signed on a worker, so a send of hundreds of inputs never freezes the page.
 import { ACCT } from '../../state/account.js';
 import { $, toast } from '../../lib/dom.js';
-import { dribToTvo, plainTvo, readAmount, short } from '../../lib/format.js';
+import { plainTvo, readAmount, short } from '../../lib/format.js';
 import { ask } from '../../lib/modal.js';
 import {
-  FEE_DRIB, decodeAddress, prepareSigningWorker, sendRequest, signOffThread, splitCoins, submitTx,
+  FEE_DRIB, INSUFFICIENT_MATURE, prepareSigningWorker, readRecipient, sendRequest, signOffThread, splitCoins, submitTx,
 } from '../../../wallet/wallet.js';
 import { fetchCoins } from './coins.js';
+import { reviewText } from './review.js';
+import { maturingText } from './balance.js';
 import { refreshHistory } from './history.js';
 import { refreshBalance } from '../../state/scan.js';
 
 const AFTER_SEND_REFRESH_MS = 3500;
 const REASON_CHARS = 120;
 
-const isAddress = (text) => {
+/** sendRequest for the open account; a send short of mature coins also says what matures and when. */
+function planSend(acct, to, drib, coins, daa) {
   try {
-    decodeAddress(text);
-    return true;
-  } catch {
-    return false;
+    return sendRequest(acct.keyByAddr, acct.primaryAddr, to, drib, FEE_DRIB, coins, daa);
+  } catch (err) {
+    const split = splitCoins(coins, daa);
+    if (err.message !== INSUFFICIENT_MATURE || split.maturingDrib === 0n) throw err;
+    throw new Error(`${INSUFFICIENT_MATURE} Still maturing: ${maturingText(split)}.`);
   }
-};
-
-/** The review question: everything a send request pays, to whom, from how many coins. */
-const reviewText = (to, { outputs, fee, picked }) =>
-  [
-    `To: ${to}`,
-    `Amount: ${dribToTvo(outputs[0].amount)} TVO`,
-    `Fee: ${dribToTvo(fee)} TVO`,
-    `Total: ${dribToTvo(outputs[0].amount + fee)} TVO`,
-    `Coins spent: ${picked.length}`,
-  ].join('\n');
+}
 
 export async function sendTx() {
   const acct = ACCT;
   if (!acct) return;
-  const to = $('w-to').value.trim();
+  const toText = $('w-to').value;
   const amountText = $('w-amt').value;
-  if (!to || !amountText.trim()) return toast('Enter a recipient and amount.', 'err');
+  if (!toText.trim() || !amountText.trim()) return toast('Enter a recipient and amount.', 'err');
   const amount = readAmount(amountText);
   if (amount.error) return toast(amount.error, 'err');
-  if (!isAddress(to)) return toast('Invalid recipient address.', 'err');
+  // The exact address or nothing: what the review shows is what is paid.
+  const recipient = readRecipient(toText);
+  if (recipient.error) return toast(recipient.error, 'err');
+  const to = recipient.addr;
 
   // Disabled before anything is awaited, while the coins are read and from OK to the explorer's
   // answer: one send at a time.
@@ -52,12 +49,12 @@ export async function sendTx() {
     const { daa, coins } = await fetchCoins(acct);
     // Every check of the send runs here, so a send that cannot be made fails before the review,
     // and the request reviewed is the one signed.
-    const request = sendRequest(acct.keyByAddr, acct.primaryAddr, to, amount.drib, FEE_DRIB, coins, daa);
+    const request = planSend(acct, to, amount.drib, coins, daa);
     // The review is modal, so nothing behind it can be pressed: the button is live again to take the
     // focus back when it closes (a disabled one cannot, and the keyboard would be left nowhere).
     button.disabled = false;
     button.focus();
-    const confirmed = await ask({ title: 'Review your send', text: reviewText(to, request), ok: 'Send', cancel: 'Cancel' });
+    const confirmed = await ask({ title: 'Review your send', text: reviewText(to, request), ok: 'Send', cancel: 'Cancel', deliberate: true });
     if (!confirmed || ACCT !== acct) return;
     button.disabled = true;
     button.textContent = 'Sending…';
@@ -98,7 +95,7 @@ export async function sendMax() {
   if (split.spendableDrib > FEE_DRIB) {
     $('w-amt').value = plainTvo(split.spendableDrib - FEE_DRIB);
   } else if (split.maturingDrib > 0n) {
-    toast(`Not enough balance to send yet: ${dribToTvo(split.maturingDrib)} TVO is still maturing. Try again shortly.`, 'err');
+    toast(`Not enough balance to send yet: ${maturingText(split)}.`, 'err');
   } else {
     toast('Not enough balance to send.', 'err');
   }
