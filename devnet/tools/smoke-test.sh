@@ -53,13 +53,14 @@ expect_failure "bridge without config.yaml" "could not read config.yaml" bash -c
 # coin minted at the current DAA score (so it matures like a real reward).
 "$ledger_program" --port 0 >"$work/ledger.log" 2>&1 &
 ledger=$!
-for _ in $(seq 100); do grep -q "listening on" "$work/ledger.log" && break; sleep 0.05; done
+for _ in $(seq 400); do grep -q "listening on" "$work/ledger.log" && break; sleep 0.05; done
 lport=$(grep -o 'listening on [0-9]*' "$work/ledger.log" | grep -o '[0-9]*$')
 [[ -n $lport ]] || fail "ledger did not start: $(cat "$work/ledger.log")"
 TALVOD_STEP_MS=5 TALVOD_LEDGER="http://127.0.0.1:$lport" TALVOD_BLOCK_REWARD_DRIB=123 "$bin/talvod" \
   "--appdir=$work/paying" --rpclisten=127.0.0.1:0 >"$work/paying.log" 2>&1 &
 paying=$!
-for _ in $(seq 100); do grep -q "is synced" "$work/paying.log" && break; sleep 0.05; done
+for _ in $(seq 400); do grep -q "is synced" "$work/paying.log" && break; sleep 0.05; done
+grep -q "is synced" "$work/paying.log" || fail "paying node did not sync: $(cat "$work/paying.log")"
 prpc=$(grep -o 'RPC server listening on 127.0.0.1:[0-9]*' "$work/paying.log" | grep -o '[0-9]*$')
 miner_address=talvo:qpumuen7l8wthtz45p3ftn58pvrs9xlumvkuu2xet8egzkcklqtesdznvwn0w
 http() { # METHOD PORT PATH [BODY]: the response body
