@@ -1,5 +1,5 @@
 // The real window for a long stretch on the devnet, as a user who keeps at it: each round creates a wallet
-// and checks its phrase (a wrong answer, then the right one), locks and unlocks it, imports a funded key
+// and checks its phrase (a wrong answer, then the right one), locks, unlocks and removes it, imports a funded key
 // and sends with the review (cancelled once, then confirmed), opens every screen, starts the solo miner
 // (and with it the node) and stops it. The node, mining, network node and peer polls and the network
 // refresh keep running meanwhile. Reports the crashes (the host's and the web processes'), the memory of
@@ -106,6 +106,13 @@ try {
     await session.click('#w-lock-btn');
     await fill({ 'w-pass': PASSWORD });
     await expectToast(() => session.click('#w-unlock-btn'), 'Unlocked.');
+    // Removed again (the locked screen offers the wallet last open), so stored wallets do not pile up.
+    await session.click('#w-lock-btn');
+    await session.click('#w-remove');
+    await waitFor(() => js("return document.getElementById('modal').open"), 10000, 'the removal question');
+    await fill({ 'modal-input': PASSWORD });
+    const removed = await toastAfter(() => session.keys('Enter'));
+    if (!removed.endsWith('was removed from this device.')) throw new Error(`expected the removal, got "${removed}"`);
   };
 
   const importAndSend = async () => {
