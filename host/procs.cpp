@@ -3,6 +3,7 @@
 #include "hidden_passwords.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "roles.h"
 
 namespace talvo {
 
@@ -52,34 +53,34 @@ void kill(ChildSlot& slot) {
 }
 
 namespace {
-struct Role {
+struct RoleSlot {
   const char* name;
   ChildSlot Procs::*slot;
 };
-constexpr Role kRoles[] = {
-    {"node", &Procs::node_child},
-    {"miner", &Procs::miner_child},
-    {"stratum", &Procs::stratum_child},
-    {"pool", &Procs::pool_child},
+constexpr RoleSlot kRoleSlots[] = {
+    {kNodeRole, &Procs::node_child},
+    {kMinerRole, &Procs::miner_child},
+    {kStratumRole, &Procs::stratum_child},
+    {kPoolRole, &Procs::pool_child},
 };
 }  // namespace
 
 std::vector<std::string> running_roles(Procs& procs) {
   std::vector<std::string> running;
-  for (const Role& role : kRoles)
+  for (const RoleSlot& role : kRoleSlots)
     if (is_running(procs.*role.slot)) running.emplace_back(role.name);
   return running;
 }
 
 std::vector<std::filesystem::path> role_logs(const AppContext& app) {
   std::vector<std::filesystem::path> logs;
-  for (const Role& role : kRoles)
+  for (const RoleSlot& role : kRoleSlots)
     if (auto log = log_path(app, role.name)) logs.push_back(std::move(*log));
   return logs;
 }
 
 void end_all_children(Procs& procs) {
-  for (const Role& role : kRoles) kill(procs.*role.slot);
+  for (const RoleSlot& role : kRoleSlots) kill(procs.*role.slot);
 }
 
 }  // namespace talvo

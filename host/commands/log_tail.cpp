@@ -4,6 +4,7 @@
 #include <array>
 
 #include "platform/files.h"
+#include "roles.h"
 #include "text.h"
 
 namespace talvo {
@@ -45,8 +46,7 @@ std::vector<std::string> newest_lines(std::string_view tail, size_t count) {
 }
 
 Result<std::string> log_for_viewing(const AppContext& app, const std::string& role) {
-  static constexpr std::array<std::string_view, 4> roles{"node", "miner", "stratum", "pool"};
-  if (std::find(roles.begin(), roles.end(), role) == roles.end())
+  if (std::find(kRoles.begin(), kRoles.end(), std::string_view(role)) == kRoles.end())
     return Result<std::string>::failure("no log named \"" + role + "\" (node, miner, stratum or pool)");
   auto path = log_path(app, role);
   if (!path) return Result<std::string>::failure(path.error());

@@ -2,6 +2,7 @@
 
 #include "platform/paths.h"
 #include "ports.h"
+#include "roles.h"
 #include "stratum_config.h"
 #include "text.h"
 
@@ -25,7 +26,7 @@ Result<std::string> start_solo_miner(const AppContext& app, Procs& procs, const 
   auto program = tool_path(app, "talvominer");
   if (!program) return Result<std::string>::failure(program.error());
   platform::Command command{*program, {"--rpcserver=" + node_rpc_address(), "--miningaddr=" + address}, std::nullopt};
-  return launch_into(app, procs.miner_child, command, "miner");
+  return launch_into(app, procs.miner_child, command, kMinerRole);
 }
 
 Result<std::string> start_stratum(const AppContext& app, Procs& procs) {
@@ -35,7 +36,7 @@ Result<std::string> start_stratum(const AppContext& app, Procs& procs) {
   if (auto written = write_stratum_config(*dir); !written) return Result<std::string>::failure(written.error());
   auto program = tool_path(app, "talvo-stratum");
   if (!program) return Result<std::string>::failure(program.error());
-  return launch_into(app, procs.stratum_child, {*program, {}, *dir}, "stratum");
+  return launch_into(app, procs.stratum_child, {*program, {}, *dir}, kStratumRole);
 }
 
 Result<std::string> start_pool_miner(const AppContext& app, Procs& procs, const std::string& engine,
@@ -45,7 +46,7 @@ Result<std::string> start_pool_miner(const AppContext& app, Procs& procs, const 
   // A relative path would run whatever lies at it in the host's working directory.
   if (!program.is_absolute()) return Result<std::string>::failure("the miner executable path must be absolute");
   if (is_filled(procs.pool_child)) return std::string("running");
-  return launch_into(app, procs.pool_child, {program, args, std::nullopt}, "pool");
+  return launch_into(app, procs.pool_child, {program, args, std::nullopt}, kPoolRole);
 }
 
 std::string stop_miner(Procs& procs) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "log_tail.h"
+#include "roles.h"
 #include "text.h"
 
 namespace talvo {
@@ -211,13 +212,13 @@ nlohmann::json mining_status(const AppContext& app, Procs& procs) {
   bool bridge = is_running(procs.stratum_child);
   bool pool = is_running(procs.pool_child);
   MiningFigures figures;
-  const std::string solo_tail = solo ? read_log_tail(app, "miner", kSoloMinerTailBudget) : "";
+  const std::string solo_tail = solo ? read_log_tail(app, kMinerRole, kSoloMinerTailBudget) : "";
   if (bridge) {
-    figures = parse_bridge_table(read_log_tail(app, "stratum", kStratumTailBudget));
+    figures = parse_bridge_table(read_log_tail(app, kStratumRole, kStratumTailBudget));
   } else if (solo) {
     figures = parse_hash_rate_sentence(solo_tail);
   }
-  const std::string pool_tail = pool ? read_log_tail(app, "pool", kPoolTailBudget) : "";
+  const std::string pool_tail = pool ? read_log_tail(app, kPoolRole, kPoolTailBudget) : "";
   const PoolLink link = parse_pool_link(pool_tail);
   auto optional_count = [](const std::optional<uint64_t>& count) { return count ? nlohmann::json(*count) : nlohmann::json(); };
   return {

@@ -5,6 +5,7 @@
 #include "ipv4.h"
 #include "platform/paths.h"
 #include "ports.h"
+#include "roles.h"
 
 namespace talvo {
 
@@ -17,7 +18,7 @@ platform::Command node_command(const std::filesystem::path& program, const std::
 
 Result<std::string> launch_node(const AppContext& app, Procs& procs, const platform::Command& command,
                                 const std::string& mode) {
-  auto child = spawn_logged(app, command, "node");
+  auto child = spawn_logged(app, command, kNodeRole);
   if (!child) return Result<std::string>::failure(child.error());
   procs.node_child.set(std::move(*child));
   procs.node_started.set(std::chrono::steady_clock::now());

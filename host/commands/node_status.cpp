@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "log_tail.h"
+#include "roles.h"
 #include "text.h"
 
 namespace talvo {
@@ -42,7 +43,7 @@ SyncState parse_node_tail(std::string_view tail) {
 
 nlohmann::json node_status(const AppContext& app, Procs& procs) {
   bool running = is_running(procs.node_child);
-  const std::string tail = running ? read_log_tail(app, "node", kNodeTailBudget) : "";
+  const std::string tail = running ? read_log_tail(app, kNodeRole, kNodeTailBudget) : "";
   const SyncState sync = parse_node_tail(tail);
   return {
       {"running", running},

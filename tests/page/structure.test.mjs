@@ -111,10 +111,10 @@ const declared = (header, kind) =>
 
 /**
  * The contract's breaches: a name one side has and another lacks. `sources` holds the doc
- * (docs/commands.md), the host's command table and page_scripts.h, the page's commands.js and the
- * other page/src/host/ modules (path → source). [] when every side names the same.
+ * (docs/commands.md), the host's command table, page_scripts.h and roles.h, the page's commands.js and
+ * the other page/src/host/ modules (path → source). [] when every side names the same.
  */
-function contractBreaches({ doc, table, scripts, commands, pageHost }) {
+function contractBreaches({ doc, table, scripts, roles, commands, pageHost }) {
   const pageFunctions = Object.values(pageHost).flatMap((source) =>
     [...stripComments(source).matchAll(/\bglobalThis\.(\w+)\s*=[^=]/g)].map((m) => m[1]));
   const kinds = [
@@ -122,6 +122,11 @@ function contractBreaches({ doc, table, scripts, commands, pageHost }) {
       'docs/commands.md': docNames(doc, 'Commands'),
       "the host's command table": tableCommands(table),
       'page/src/host/commands.js': [...stripComments(commands).matchAll(/\binvoke\s*\(\s*'([a-z_]+)'/g)].map((m) => m[1]),
+    }],
+    ['role', {
+      'docs/commands.md': docNames(doc, 'Roles'),
+      'host/roles.h': declared(roles, 'Role'),
+      'page/src/host/roles.js': [...(/\bROLES\s*=[^[]*\[([^\]]*)\]/.exec(stripComments(pageHost['page/src/host/roles.js'] ?? ''))?.[1] ?? '').matchAll(/'(\w+)'/g)].map((m) => m[1]),
     }],
     ['channel', { 'docs/commands.md': docNames(doc, 'Channels'), 'host/bridge/page_scripts.h': declared(scripts, 'Channel') }],
     ['page function', {
@@ -149,6 +154,7 @@ function readContract() {
     doc: read('docs/commands.md'),
     table: read('host/bridge/command_table.cpp'),
     scripts: read('host/bridge/page_scripts.h'),
+    roles: read('host/roles.h'),
     commands: read('page/src/host/commands.js'),
     pageHost,
   };
@@ -202,13 +208,18 @@ test('a name on one side of the contract only is found', () => {
   const ok = {
     doc: [
       '# Contract', '## Commands (page to host)', '| command | lane |', '|---|---|', '| `node_status` | process |',
+      '## Roles', '| `node` | the full node |',
       '## Channels (page to host)', '| `talvoCommand` | a call |',
       '## Page functions (host to page)', '| `__talvoAskQuit` | roles |',
     ].join('\n'),
     table: '{"node_status", [](Arguments&, AppContext& app, Procs& procs) { return answer(x); }},',
     scripts: 'inline constexpr const char* kCommandChannel = "talvoCommand";\ninline constexpr const char* kAskQuitFunction = "__talvoAskQuit";',
+    roles: 'inline constexpr const char* kNodeRole = "node";',
     commands: "export const nodeStatus = () => invoke('node_status', {});",
-    pageHost: { 'page/src/host/quit-question.js': 'globalThis.__talvoAskQuit = askQuit;' },
+    pageHost: {
+      'page/src/host/quit-question.js': 'globalThis.__talvoAskQuit = askQuit;',
+      'page/src/host/roles.js': "export const ROLES = Object.freeze(['node']);",
+    },
   };
   assert.deepEqual(contractBreaches(ok), [], 'the fixture itself keeps the contract');
   const cases = [
@@ -219,9 +230,13 @@ test('a name on one side of the contract only is found', () => {
     ['a command on the page only', { commands: `${ok.commands}\nexport const fly = () => invoke('fly', {});` }, /command fly is missing from docs/],
     ['a channel on the host only', { scripts: `${ok.scripts}\ninline constexpr const char* kLinkChannel = "talvoOpenLink";` },
       /channel talvoOpenLink is missing from docs\/commands\.md$/],
-    ['a page function on the page only', { pageHost: { 'page/src/host/x.js': 'globalThis.__talvoAskQuit = a;\nglobalThis.__talvoNotify = n;' } },
+    ['a role on the host only', { roles: `${ok.roles}\ninline constexpr const char* kGpuRole = "gpu";` },
+      /role gpu is missing from docs\/commands\.md and page\/src\/host\/roles\.js/],
+    ['a role on the page only', { pageHost: { ...ok.pageHost, 'page/src/host/roles.js': "export const ROLES = Object.freeze(['node', 'gpu']);" } },
+      /role gpu is missing from docs\/commands\.md and host\/roles\.h/],
+    ['a page function on the page only', { pageHost: { ...ok.pageHost, 'page/src/host/x.js': 'globalThis.__talvoNotify = n;' } },
       /page function __talvoNotify is missing from docs\/commands\.md and host\/bridge\/page_scripts\.h/],
-    ['a page function the page no longer offers', { pageHost: {} }, /page function __talvoAskQuit is missing from page\/src\/host\//],
+    ['a page function the page no longer offers', { pageHost: { 'page/src/host/roles.js': ok.pageHost['page/src/host/roles.js'] } }, /page function __talvoAskQuit is missing from page\/src\/host\//],
     ['a page function commented out on the host', { scripts: ok.scripts.replace('inline constexpr const char* kAsk', '// inline constexpr const char* kAsk') },
       /__talvoAskQuit is missing from host\/bridge\/page_scripts\.h/],
   ];

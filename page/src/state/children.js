@@ -3,6 +3,7 @@
 // childNoticeIn; the dashboard reads childState.
 import { isDesktop } from '../host/bridge.js';
 import { logTail, startNode } from '../host/commands.js';
+import { MINING_ROLES, ROLES } from '../host/roles.js';
 import { childNotice } from '../lib/child-view.js';
 import { logNotice } from '../lib/log-view.js';
 import { notify } from '../lib/notify.js';
@@ -11,7 +12,6 @@ import { createWatchdog } from '../lib/watchdog.js';
 import { onMiningStatus } from './mining.js';
 import { onNetworkNodeStatus, onNodeStatus, startSyncPoll } from './node.js';
 
-const MINING_ROLES = ['miner', 'stratum', 'pool'];
 const COUNTDOWN_TICK_MS = 1000;
 const REASON_MAX_CHARS = 200;
 
@@ -74,10 +74,10 @@ function changed(role, state) {
     notify(`${ROLE_NAMES[role]} stopped`, `${ROLE_NAMES[role]} stopped ${why} and is not restarted. Its log is on the Mining screen.`);
   }
   // While a relaunch is pending its countdown moves each second; no timer runs otherwise.
-  const pending = [...['node', ...MINING_ROLES]].some((r) => watchdog.state(r).phase === 'restarting');
+  const pending = ROLES.some((r) => watchdog.state(r).phase === 'restarting');
   if (pending && countdown === null) {
     countdown = setInterval(() => {
-      for (const r of ['node', ...MINING_ROLES]) {
+      for (const r of ROLES) {
         const st = watchdog.state(r);
         if (st.phase === 'restarting') for (const fn of listeners) fn(r, st);
       }

@@ -3,6 +3,7 @@
 // the listeners (the Mining screen shows it).
 import { isDesktop } from '../host/bridge.js';
 import { startNetworkNode, startPoolMiner, startSoloMiner, startStratum } from '../host/commands.js';
+import { MINING_ROLES } from '../host/roles.js';
 import { ACCT, onAccountChange } from './account.js';
 import { miningSettings, nodeEnsure, runningRecord, startChild } from './children.js';
 import { pollMining } from './mining.js';
@@ -75,7 +76,7 @@ async function resumeNode(how) {
 export async function resumeOnLaunch() {
   if (!isDesktop || !miningSettings().resume) return;
   const record = runningRecord();
-  const miners = ['miner', 'stratum', 'pool'].filter((role) => role in record);
+  const miners = MINING_ROLES.filter((role) => role in record);
   const problems = [];
   if ('node' in record || miners.some((r) => r !== 'pool')) {
     const problem = await resumeNode(record.node);

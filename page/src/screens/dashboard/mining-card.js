@@ -1,5 +1,6 @@
 // The dashboard's mining card for a mining_status answer and the watchdog's states: which miners
 // run, each with its own rate, and which ended by themselves. Pure, so it runs under node as well.
+import { MINING_ROLES } from '../../host/roles.js';
 import { downText } from '../../lib/child-view.js';
 import { rateText } from '../../lib/format.js';
 
@@ -20,7 +21,7 @@ export function miningCard(st, children, now) {
     stratum: figure(st.hashrate),
     pool: st.poolLink === 'connected' ? figure(st.poolHashrate) : 'connecting to the pool',
   };
-  for (const role of ['miner', 'stratum', 'pool']) {
+  for (const role of MINING_ROLES) {
     if (st[role] === true) {
       parts.push(`${NAMES[role]} ${rates[role]}`);
       continue;
