@@ -7,7 +7,9 @@ import { bindHistory } from './history.js';
 import { bindReceive } from './receive.js';
 import { bindSend } from './send.js';
 
-export { renderWallet } from './flows.js';
+import { renderWallet } from './flows.js';
+
+export { renderWallet };
 
 export function bind() {
   bindFlows();
@@ -18,4 +20,7 @@ export function bind() {
   bindAutoLock();
 }
 
-export function show() {}
+// Shown again: the receive card is painted again, as its canvas may have been cleared meanwhile.
+export function show() {
+  renderWallet();
+}
