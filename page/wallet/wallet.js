@@ -13,7 +13,7 @@ export {
 export { U64_MAX, bjson, exactInt, parseExactJson } from './exact-json.js';
 export {
   KEYSTORE_KEY, MAX_WALLETS, setKeystoreStorage, kdf, saveKeystore, loadKeystore, walletIds, hasKeystore, listWallets, keystoreAddr,
-  setKeystoreAddr, setBackupDone, removeKeystore, pwStrength,
+  setKeystoreAddr, setBackupDone, knownAddresses, setKnownAddresses, removeKeystore, pwStrength,
 } from './keystore.js';
 export {
   HIST_PAGE, LOOKUP_TIMEOUT_MS, COINS_TIMEOUT_MS, SUBMIT_TIMEOUT_MS, SUBMIT_TIMED_OUT,

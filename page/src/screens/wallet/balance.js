@@ -29,7 +29,7 @@ async function showSpendable(acct) {
 
 function showBalance(acct) {
   $('w-bal').textContent = dribToTvo(acct.total);
-  $('w-addrcount').textContent = acct.type === 'hd' ? `${acct.funded.length} funded of ${acct.keys.length} scanned` : 'single address';
+  $('w-addrcount').textContent = acct.type === 'hd' ? `${acct.funded.length} of ${acct.keys.length} known addresses hold funds` : 'single address';
   return showSpendable(acct);
 }
 
