@@ -430,14 +430,17 @@ test('unlock: known addresses are only refreshed; a record from before they were
   }
 });
 
-test('an unreachable explorer: balances read "offline", the main address stays, the unlock still opens', async (t) => {
+test('an unreachable explorer: the last balance stays, said to be of its time ("offline" when none was read), the main address stays, the unlock still opens', async (t) => {
   const page = await openWallet(t);
   await importText(page, LEGACY_PHRASE);
   await ledger.control('faults', { share500: 1 });
   await page.click('#w-refresh-btn');
-  await page.waitForFunction(() => document.getElementById('w-bal').textContent === 'offline', null, { timeout: 30000 });
+  // The last figure read stays, said to be of its time.
+  await page.waitForFunction(() => document.getElementById('w-bal-age').textContent !== '', null, { timeout: 30000 });
+  assert.match(await text(page, 'w-bal-age'), /^as of \d\d:\d\d, explorer unreachable$/);
+  assert.deepEqual([await text(page, 'w-bal'), await text(page, 'd-bal')], ['2.5', '2.5']);
+  assert.match(await text(page, 'd-bal-age'), /^as of \d\d:\d\d$/);
   assert.equal(await text(page, 'w-addr'), legacyAddr(LEGACY_PHRASE));
-  assert.equal(await text(page, 'd-bal'), '2.5');
 
   await page.click('#w-lock-btn');
   await page.fill('#w-pass', PASSWORD);
@@ -450,4 +453,22 @@ test('an unreachable explorer: balances read "offline", the main address stays, 
   await page.click('#w-refresh-btn');
   await page.waitForFunction(() => document.getElementById('w-bal').textContent === '2.5', null, { timeout: 30000 });
   assert.equal(await text(page, 'w-addr'), legacyAddr(LEGACY_PHRASE));
+});
+
+test('an open wallet keeps its balance current: a payment from outside is announced within the period, with no click', async (t) => {
+  const page = await openWalletPage(t, suite, { ledgerUrl: ledger.url, prepare: (p) => p.clock.install() });
+  assert.deepEqual(await createWallet(page), ['Wallet created. Write down your recovery phrase now.', 'ok']);
+  const addr = await text(page, 'w-addr');
+  await ledger.control('fund', [{ address: addr, coins: [{ amount: 1250000000 }] }]);
+  await page.clock.fastForward('00:20');
+  assert.equal(await text(page, 'w-bal'), '0', 'not before the period');
+  assert.deepEqual(await toastOf(page, () => page.clock.fastForward('00:11')), ['Received 12.5 TVO', 'ok']);
+  assert.deepEqual([await text(page, 'w-bal'), await text(page, 'd-bal')], ['12.5', '12.5']);
+  await page.waitForFunction(() => document.getElementById('w-history').textContent.includes('+12.5 TVO'));
+
+  // The same balance again is no news: one period later, no second message.
+  await page.$eval('#toast', (el) => (el.textContent = ''));
+  await page.clock.fastForward('00:31');
+  await page.waitForTimeout(300);
+  assert.equal(await text(page, 'toast'), '');
 });

@@ -25,9 +25,9 @@ export function makePoll(tick, periodMs) {
       run();
     }
   }
-  function arm() {
+  function arm(period = periodMs) {
     clearInterval(timer);
-    timer = setInterval(run, periodMs);
+    timer = setInterval(run, period);
   }
   /** One tick now, or right after the tick in flight; the timer goes on as it was. */
   function tickNow() {
@@ -39,8 +39,10 @@ export function makePoll(tick, periodMs) {
       tickNow();
       arm();
     },
-    /** Arms the timer without a tick now: the first tick comes one period later. */
+    /** Arms the timer (every `period`, by default the poll's own) without a tick now: the first tick comes one period later. */
     arm,
+    /** Stops the timer; a tick in flight ends on its own. */
+    stop: () => clearInterval(timer),
     tickNow,
   };
 }

@@ -150,7 +150,7 @@ async function runScan(acct, status) {
   const found = new Set(keys.map(entryId));
   const missing = deriveIds(acct.mnemonic, [...watched].filter((id) => !found.has(id)));
   const all = [...keys, ...missing].sort(byScanOrder);
-  settle(acct, all, used, { discovered: true });
+  settle(acct, all, used, { discovered: true, readAt: Date.now() });
 }
 
 /**
@@ -231,8 +231,21 @@ export function scanAccount(onStatus) {
 }
 
 const balanceListeners = new Set();
+const receivedListeners = new Set();
 
-/** fn(state, account) runs as a balance refresh goes: "reading", then "read" or "offline". */
+/**
+ * fn(drib, account) runs when a refresh finds the total of an account, already read before, grown by
+ * drib: a payment arrived. Discovery (a rescan) finding older coins is not an arrival.
+ */
+export function onReceived(fn) {
+  receivedListeners.add(fn);
+}
+
+/**
+ * fn(state, account) runs as a balance refresh goes: "reading", then "read" or "offline". The
+ * account's `readAt` is the time its balances were last read (unset until then): on "offline" its
+ * figures are those of that time.
+ */
 export function onBalance(fn) {
   balanceListeners.add(fn);
 }
@@ -253,19 +266,31 @@ export async function refreshBalance(justScanned) {
   if (!acct) return;
   tell('reading', acct);
   try {
-    if (acct.type === 'hd') {
-      if (justScanned && running?.acct !== acct) await track(acct, justScanned, new Set());
-      else if (running?.acct === acct) await running.promise;
-      else await (acct.discovered ? track(acct, runRefresh(acct), new Set(), 'refresh') : scanAccount());
-    } else {
-      const total = await getBalance(acct.primaryAddr);
-      stillOpen(acct);
-      updateAccount(acct, { total });
-    }
+    if (justScanned && running?.acct !== acct) await track(acct, justScanned, new Set());
+    else if (running?.acct === acct) await running.promise;
+    else if (acct.type === 'hd' && !acct.discovered) await scanAccount();
+    else await track(acct, readWatched(acct), new Set(), 'refresh');
+    stillOpen(acct);
     tell('read', acct);
     return true;
   } catch {
     tell('offline', acct);
     return false;
+  }
+}
+
+// One refresh of the watched balances (a raw-key account: its one address); a total grown since the
+// last read is a payment, told once, whoever asked for the refresh.
+async function readWatched(acct) {
+  const before = acct.readAt ? acct.total : null;
+  if (acct.type === 'hd') await runRefresh(acct);
+  else {
+    const total = await getBalance(acct.primaryAddr);
+    stillOpen(acct);
+    updateAccount(acct, { total });
+  }
+  acct.readAt = Date.now();
+  if (before !== null && acct.total > before) {
+    for (const fn of receivedListeners) fn(acct.total - before, acct);
   }
 }

@@ -1,9 +1,13 @@
 // The wallet screen: its three states and flows (flows.js) on top of the account scan
 // (state/scan.js), the open view's balance, receive, send and history cards, and the auto-lock.
+import { toast } from '../../lib/dom.js';
+import { dribToTvo } from '../../lib/format.js';
+import { keepBalanceCurrent } from '../../state/live-balance.js';
+import { onReceived } from '../../state/scan.js';
 import { bindAutoLock } from './auto-lock.js';
 import { bindBalance } from './balance.js';
 import { bindFlows } from './flows.js';
-import { bindHistory } from './history.js';
+import { bindHistory, firstHistoryPage } from './history.js';
 import { bindReceive } from './receive.js';
 import { bindSend } from './send.js';
 
@@ -18,6 +22,13 @@ export function bind() {
   bindSend();
   bindHistory();
   bindAutoLock();
+  keepBalanceCurrent();
+  // A payment found by a refresh is said, and the history shows it. A desktop notification, where
+  // the user allows them, belongs beside this toast once the page has a notification path.
+  onReceived((drib) => {
+    toast(`Received ${dribToTvo(drib)} TVO`);
+    firstHistoryPage();
+  });
 }
 
 // Shown again: the receive card is painted again, as its canvas may have been cleared meanwhile.
