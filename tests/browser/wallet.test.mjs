@@ -471,4 +471,14 @@ test('an open wallet keeps its balance current: a payment from outside is announ
   await page.clock.fastForward('00:31');
   await page.waitForTimeout(300);
   assert.equal(await text(page, 'toast'), '');
+
+  // "New address": the receive card shows another address, the main one stays, the record keeps it handed out.
+  assert.equal(await text(page, 'w-recv-addr'), addr);
+  await page.click('#w-new-addr');
+  const fresh = await text(page, 'w-recv-addr');
+  assert.notEqual(fresh, addr);
+  assert.equal(await text(page, 'w-addr'), addr);
+  assert.deepEqual((await storedRecord(page)).known, { used: ['s0:0'], issued: 2 });
+  await ledger.control('fund', [{ address: fresh, coins: [{ amount: 100000000 }] }]);
+  assert.deepEqual(await toastOf(page, () => page.clock.fastForward('00:31')), ['Received 1 TVO', 'ok']);
 });

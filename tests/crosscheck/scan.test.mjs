@@ -4,14 +4,14 @@ import assert from 'node:assert/strict';
 import { after, before, beforeEach, test } from 'node:test';
 import { ACCT, setAccount } from '../../page/src/state/account.js';
 import {
-  REFRESH_LOOKAHEAD, SCAN_BATCH, openPhraseAccount, progressText, refreshBalance, scanAccount,
+  REFRESH_LOOKAHEAD, SCAN_BATCH, newReceiveAddress, openPhraseAccount, progressText, refreshBalance, scanAccount,
 } from '../../page/src/state/scan.js';
 import * as w from '../../page/wallet/wallet.js';
 import { startLedger } from './ledger-process.mjs';
 
 // A fresh phrase per case, so that each starts from its own funds.
-const PHRASES = Array.from({ length: 7 }, () => w.makeMnemonic());
-const [EMPTY, AT_100, AT_130, LEGACY_5, BOTH, LOCKED, LIVING] = PHRASES;
+const PHRASES = Array.from({ length: 8 }, () => w.makeMnemonic());
+const [EMPTY, AT_100, AT_130, LEGACY_5, BOTH, LOCKED, LIVING, HANDED] = PHRASES;
 const fund = (phrase, path, chain, index, amount) => ({ phrase, path, chain, index, coins: [{ amount }] });
 
 let ledger;
@@ -157,5 +157,20 @@ test('a refresh asks only the watched addresses: used, handed out and the look-a
   const lookups = await refresh();
   assert.equal(acct.total, 5327n);
   assert.ok(lookups <= 48, `${lookups} lookups`);
+  setAccount(null);
+});
+
+test('"New address" hands out the next unused receive address of the scheme; the refresh watches it, the main address stays', async () => {
+  const acct = openPhraseAccount(HANDED, { used: ['s0:1'], issued: 1 });
+  const main = acct.primaryAddr;
+  assert.equal(newReceiveAddress(), addrOf(HANDED, false, 0, 2), '#1 was used already');
+  assert.equal(acct.issued, 3);
+  // Far past the look-ahead of anything used: watched only because it was handed out.
+  for (let i = 0; i < 12; i++) newReceiveAddress();
+  assert.equal(acct.shownAddr, addrOf(HANDED, false, 0, 14));
+  await ledger.control('fund', [fund(HANDED, 'standard', 0, 14, 900)]);
+  assert.equal(await refreshBalance(), true);
+  assert.equal(acct.total, 900n);
+  assert.equal(acct.primaryAddr, main);
   setAccount(null);
 });

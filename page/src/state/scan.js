@@ -173,6 +173,24 @@ function settle(acct, keys, used, extra = {}) {
 }
 
 /**
+ * Hands out the next unused receive address of the open phrase account's scheme (after every one
+ * handed out so far): from now on it is watched, and the record keeps that it was handed out. The
+ * main address does not change. Gives the address, or null for a raw-key account.
+ */
+export function newReceiveAddress() {
+  const acct = ACCT;
+  if (acct?.type !== 'hd') return null;
+  const scheme = legacyMain(acct.used) ? 'l' : 's';
+  let index = acct.issued;
+  while (acct.used.has(`${scheme}0:${index}`)) index++;
+  const id = `${scheme}0:${index}`;
+  const entry = acct.keys.find((e) => entryId(e) === id) ?? deriveIds(acct.mnemonic, [id])[0];
+  const keys = acct.keys.includes(entry) ? acct.keys : [...acct.keys, entry].sort(byScanOrder);
+  updateAccount(acct, { issued: index + 1, keys, keyByAddr: new Map(keys.map((e) => [e.addr, e.priv])), shownAddr: entry.addr });
+  return entry.addr;
+}
+
+/**
  * The cheap refresh of a discovered account: the balances of the watched addresses (watchedIds),
  * SCAN_BATCH at a time. An address found funded becomes used, which moves the watched window on.
  * Entries outside the window keep the balance discovery read. Fails, changing nothing, when a

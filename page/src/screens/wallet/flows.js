@@ -10,7 +10,7 @@ import {
   unhex, validPriv,
 } from '../../../wallet/wallet.js';
 import { firstHistoryPage } from './history.js';
-import { drawQR } from './receive.js';
+import { showReceive } from './receive.js';
 import { openPhraseAccount, refreshBalance, scanAccount, setSingleKey, standardAddr } from '../../state/scan.js';
 
 const MIN_PASSWORD = 8;
@@ -42,7 +42,7 @@ export function renderWallet() {
   if (state === 'view') {
     $('w-addr').textContent = ACCT.primaryAddr;
     $('w-rescan-btn').hidden = ACCT.type !== 'hd';
-    drawQR(ACCT.primaryAddr);
+    showReceive(ACCT);
     // Said until the written phrase is checked (the wallet works meanwhile), unless the new phrase
     // is on screen with its own check.
     $('w-backup-note').hidden = !backupPending() || !$('w-reveal').hidden;

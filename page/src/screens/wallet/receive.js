@@ -1,6 +1,8 @@
-// The receive card (QR code of the main address) and the address card's copy button.
+// The receive card (QR code and text of the address to receive on: the main one, or the last one
+// "New address" handed out) and the address card's copy button.
 import { ACCT } from '../../state/account.js';
 import { $, toast } from '../../lib/dom.js';
+import { newReceiveAddress } from '../../state/scan.js';
 import { qrMatrix } from '../../../wallet/wallet.js';
 
 const QUIET_MODULES = 2;
@@ -52,6 +54,17 @@ export async function copyAddr() {
   }
 }
 
+/** The receive card for the open account: the address handed out last this session, else the main one. */
+export function showReceive(acct) {
+  const addr = acct.shownAddr ?? acct.primaryAddr;
+  $('w-recv-addr').textContent = addr;
+  $('w-new-addr').hidden = acct.type !== 'hd';
+  drawQR(addr);
+}
+
 export function bindReceive() {
   $('w-copy-btn').addEventListener('click', copyAddr);
+  $('w-new-addr').addEventListener('click', () => {
+    if (newReceiveAddress()) toast('New receive address shown. Your main address stays the one for mining and Earn.');
+  });
 }
