@@ -20,4 +20,5 @@ export {
   setExplorerBase, setDelayScale, apiGet, getBalance, getBalanceRetry, getUtxos, getCoinsOf, getDag, getBlueScore, getHistory, submitTx,
 } from './explorer.js';
 export { MAX_ANSWER_BYTES, fetchBounded } from './bounded-fetch.js';
+export { CSV_HEADER, accountView, historyCsv, historyFeed } from './history.js';
 export { deriveLegacyPriv, qrMatrix, schnorrSigner } from './crypto-bundle.mjs';

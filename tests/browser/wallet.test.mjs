@@ -481,4 +481,11 @@ test('an open wallet keeps its balance current: a payment from outside is announ
   assert.deepEqual((await storedRecord(page)).known, { used: ['s0:0'], issued: 2 });
   await ledger.control('fund', [{ address: fresh, coins: [{ amount: 100000000 }] }]);
   assert.deepEqual(await toastOf(page, () => page.clock.fastForward('00:31')), ['Received 1 TVO', 'ok']);
+
+  // Both payments, on two addresses, are in the history and in its CSV file, saved as a download.
+  await page.waitForFunction(() => document.querySelectorAll('#w-history .txrow').length === 2);
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#w-export')]);
+  assert.match(download.suggestedFilename(), /^talvo-history-\d{4}-\d\d-\d\d\.csv$/);
+  const csv = readFileSync(await download.path(), 'utf8').split('\r\n');
+  assert.deepEqual(csv.slice(1, -1).map((line) => line.split(',').slice(2, 5)), [['in', '', '1'], ['in', '', '12.5']]);
 });

@@ -173,6 +173,17 @@ function settle(acct, keys, used, extra = {}) {
 }
 
 /**
+ * The addresses whose transactions make the account's history: every used one and every receive
+ * address handed out (the main one among them); a raw-key account's one address.
+ */
+export function historyAddresses(acct) {
+  if (acct.type !== 'hd') return [acct.primaryAddr];
+  const scheme = legacyMain(acct.used) ? 'l' : 's';
+  const wanted = (e) => acct.used.has(entryId(e)) || (e.legacy === (scheme === 'l') && e.chain === 0 && e.index < acct.issued);
+  return [...new Set([acct.primaryAddr, ...acct.keys.filter(wanted).map((e) => e.addr)])];
+}
+
+/**
  * Hands out the next unused receive address of the open phrase account's scheme (after every one
  * handed out so far): from now on it is watched, and the record keeps that it was handed out. The
  * main address does not change. Gives the address, or null for a raw-key account.
