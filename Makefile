@@ -4,7 +4,7 @@ WINDOWS_BUILD ?= build-windows
 PROFILE ?= devnet
 JOBS    ?= $(shell nproc)
 
-.PHONY: setup build windows run test bench fuzz release package clean
+.PHONY: setup build windows run test bench soak fuzz release package clean
 
 setup:
 	@scripts/setup.sh
@@ -31,13 +31,19 @@ test: build windows
 # and draws, the asset sizes and the wallet's heavy paths.
 bench: build
 	@xvfb-run -a -s "-screen 0 1280x1024x24" node bench/host/roundtrip.mjs
-	@xvfb-run -a -s "-screen 0 1280x1024x24" node bench/host/stop-during-relay.mjs
+	@xvfb-run -a -s "-screen 0 1280x1024x24" node bench/host/stop-during-slow-calls.mjs
 	@xvfb-run -a -s "-screen 0 1280x1024x24" node bench/host/mining-screen.mjs
 	@xvfb-run -a -s "-screen 0 1280x1024x24" node bench/host/chart.mjs
 	@xvfb-run -a -s "-screen 0 1280x1024x24" node bench/wallet/send-window.mjs
 	@node bench/page/assets.mjs $(BUILD)/page/dist
 	@node bench/page/earn-worker.mjs
 	@for b in send scan keystore unlock; do node bench/wallet/$$b.mjs; done
+
+# The real window for SOAK_MINUTES on the devnet, cycling the wallet, the screens and the miner: crashes,
+# memory growth and the largest frame gap. In a network namespace of its own: the stand-ins take fixed ports.
+SOAK_MINUTES ?= 30
+soak: build
+	@unshare -rn bash -c 'ip link set lo up && exec xvfb-run -a -s "-screen 0 1280x1024x24" node bench/host/soak.mjs $(SOAK_MINUTES)'
 
 # Each parser that reads outside input under libFuzzer for FUZZ_SECONDS; the corpora stay in
 # tests/fuzz/corpus and `make test` replays them.

@@ -1,13 +1,16 @@
 #include "procs.h"
 
+#include "hidden_passwords.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 
 namespace talvo {
 
 namespace {
-// What the role's log says when its program could not be started, so that the log explains it.
-std::string failed_start_note(const platform::Command& command, const std::string& reason) {
+// What the role's log says when its program could not be started, so that the log explains it; the
+// passwords among the arguments are not written.
+std::string failed_start_note(platform::Command command, const std::string& reason) {
+  command.args = with_passwords_hidden(std::move(command.args));
   std::string note = "could not start: " + reason + "\ncommand: " + platform::quoted_command_line(command) + "\n";
   if (command.working_dir) note += "working directory: " + platform::path_to_utf8(*command.working_dir) + "\n";
   return note;

@@ -2,6 +2,7 @@
 // The registry of child processes: one slot per role, the node's mode and start time. Every
 // member has its own lock; no operation holds two of them at once.
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -45,6 +46,7 @@ struct Procs {
   ChildSlot pool_child;
   Locked<std::string> node_mode;  // "local", "public-pruned", "public-archival" or empty
   Locked<std::optional<std::chrono::steady_clock::time_point>> node_started;
+  Locked<std::uint64_t> node_stops;  // stop_node calls so far: a node start planned before one is not launched
 };
 
 // Launches `command` with its output in the role's log, emptied first.

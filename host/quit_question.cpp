@@ -11,9 +11,13 @@ QuitQuestion::Step QuitQuestion::close_requested(const std::vector<std::string>&
 }
 
 QuitQuestion::Step QuitQuestion::probed(std::optional<std::string> question_type) {
-  probe_answered_ = true;
-  if (state_ == State::asking) return Step::wait;
+  if (state_ == State::asking) {
+    // A probe that failed (the page's process is gone, the script threw) shows no live page.
+    if (question_type) probe_answered_ = true;
+    return Step::wait;
+  }
   if (question_type != "function") return give_up();
+  probe_answered_ = true;
   state_ = State::asking;
   return Step::ask;
 }

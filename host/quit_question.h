@@ -30,7 +30,8 @@ class QuitQuestion {
   Step close_requested(const std::vector<std::string>& running);
 
   // The page answered a probe with the type of its question function; none when the probe failed.
-  // The first answer decides between asking (a function) and closing; later ones only show it lives.
+  // The first answer decides between asking (a function) and closing; later ones only show it lives,
+  // and a failed one does not.
   Step probed(std::optional<std::string> question_type);
 
   // The limit passed since the last probe was sent: close when the page has not answered it, probe

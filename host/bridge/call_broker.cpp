@@ -20,22 +20,35 @@ void CallBroker::submit(std::string_view message, std::unique_ptr<Responder> res
   }
   const std::uint64_t id = next_id_++;
   waiting_.emplace(id, std::move(responder));
-  worker_for(call->name).post([this, id, name = std::move(call->name), args = std::move(call->args)] {
-    run(id, name, args);
+  auto command = table_.find(call->name);
+  const Lane lane = command == table_.end() ? Lane::process : command->second.lane;
+  worker(lane).post([this, id, name = std::move(call->name), args = std::move(call->args)] {
+    run(id, [&] { return dispatch(table_, name, args, app_, procs_); });
   });
 }
 
-CommandWorker& CallBroker::worker_for(const std::string& name) {
-  auto command = table_.find(name);
-  const bool relay = command != table_.end() && command->second.lane == Lane::relay;
-  return relay ? relay_worker_ : process_worker_;
+CommandWorker& CallBroker::worker(Lane lane) {
+  switch (lane) {
+    case Lane::relay:
+      return relay_worker_;
+    case Lane::lookup:
+      return lookup_worker_;
+    case Lane::process:
+      break;
+  }
+  return process_worker_;
 }
 
-// On a worker thread.
-void CallBroker::run(std::uint64_t id, const std::string& name, const nlohmann::json& args) {
+// On a worker thread: one step of a call; a next step goes to its lane's worker, the last one answers.
+void CallBroker::run(std::uint64_t id, const std::function<Outcome()>& step) {
   Reply reply;
   try {
-    reply = dispatch(table_, name, args, app_, procs_);
+    Outcome outcome = step();
+    if (outcome.next) {
+      worker(outcome.next_lane).post([this, id, next = std::move(outcome.next)] { run(id, next); });
+      return;
+    }
+    reply = std::move(outcome.reply);
   } catch (const std::exception& e) {
     reply = Reply{false, {}, e.what()};  // a fault in one command must not end the host
   }
@@ -63,18 +76,19 @@ void CallBroker::drain() {
 
 void CallBroker::close() {
   closed_ = true;
-  process_worker_.close();
-  relay_worker_.close();
+  for (CommandWorker* each : {&process_worker_, &relay_worker_, &lookup_worker_}) each->close();
   waiting_.clear();
 }
 
 bool CallBroker::join(std::chrono::milliseconds grace) {
   close();
   const auto deadline = std::chrono::steady_clock::now() + grace;
-  const bool process_ended = process_worker_.join(grace);
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-  const bool relay_ended = relay_worker_.join(std::max(left, std::chrono::milliseconds::zero()));
-  return process_ended && relay_ended;
+  bool all_ended = true;
+  for (CommandWorker* each : {&process_worker_, &relay_worker_, &lookup_worker_}) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    all_ended = each->join(std::max(left, std::chrono::milliseconds::zero())) && all_ended;
+  }
+  return all_ended;
 }
 
 }  // namespace talvo

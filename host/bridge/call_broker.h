@@ -55,8 +55,8 @@ class CallBroker {
     std::string reply;
   };
 
-  void run(std::uint64_t id, const std::string& name, const nlohmann::json& args);
-  CommandWorker& worker_for(const std::string& name);
+  void run(std::uint64_t id, const std::function<Outcome()>& step);
+  CommandWorker& worker(Lane lane);
 
   const CommandTable& table_;
   AppContext& app_;
@@ -70,6 +70,7 @@ class CallBroker {
   // Last, so their threads end before the members their jobs use.
   CommandWorker process_worker_;
   CommandWorker relay_worker_;
+  CommandWorker lookup_worker_;
 };
 
 }  // namespace talvo

@@ -32,11 +32,20 @@ const CommandTable& command_table() {
        }},
       {"stop_node", [](Arguments&, AppContext&, Procs& procs) { return answer(stop_node(procs)); }},
       {"node_status", [](Arguments&, AppContext& app, Procs& procs) { return answer(node_status(app, procs)); }},
-      {"start_network_node", [](Arguments& a, AppContext& app, Procs& procs) {
-         return text_or_error(start_network_node(app, procs, a.boolean("archival")));
+      // Checked and launched on the process lane; the public address is looked up between, off it.
+      {"start_network_node", [](Arguments& a, AppContext& app, Procs& procs) -> Outcome {
+         auto start = plan_network_node(app, procs, a.boolean("archival"));
+         if (!start) return text_or_error(Result<std::string>::failure(start.error()));
+         if (start->already_running) return answer("running");
+         return {Lane::lookup, [&app, &procs, start = *start]() -> Outcome {
+                   std::string address = public_ip(app);
+                   return {Lane::process, [&app, &procs, start, address] {
+                             return Outcome(text_or_error(launch_network_node(app, procs, start, address)));
+                           }};
+                 }};
        }},
-      {"disk_free_gb", [](Arguments&, AppContext& app, Procs&) { return answer(disk_free_gb(app)); }},
-      {"node_peers", [](Arguments&, AppContext& app, Procs&) { return answer(node_peers(app)); }},
+      {"disk_free_gb", {[](Arguments&, AppContext& app, Procs&) { return answer(disk_free_gb(app)); }, Lane::lookup}},
+      {"node_peers", {[](Arguments&, AppContext& app, Procs&) { return answer(node_peers(app)); }, Lane::lookup}},
       {"start_solo_miner", [](Arguments& a, AppContext& app, Procs& procs) {
          return text_or_error(start_solo_miner(app, procs, a.text("address")));
        }},
@@ -59,14 +68,14 @@ const CommandTable& command_table() {
        }, Lane::relay}},
       {"lan_ip", [](Arguments&, AppContext& app, Procs&) { return answer(lan_ip(app)); }},
       {"lan_addresses", [](Arguments&, AppContext&, Procs&) { return answer(lan_addresses()); }},
-      {"public_ip", {[](Arguments&, AppContext& app, Procs&) { return answer(public_ip(app)); }, Lane::relay}},
+      {"public_ip", {[](Arguments&, AppContext& app, Procs&) { return answer(public_ip(app)); }, Lane::lookup}},
       {"log_tail", [](Arguments& a, AppContext& app, Procs&) { return text_or_error(log_for_viewing(app, a.text("role"))); }},
   };
   return table;
 }
 
-Reply dispatch(const CommandTable& table, const std::string& name, const nlohmann::json& args, AppContext& app,
-               Procs& procs) {
+Outcome dispatch(const CommandTable& table, const std::string& name, const nlohmann::json& args, AppContext& app,
+                 Procs& procs) {
   auto command = table.find(name);
   if (command == table.end()) return Reply{false, {}, "Command " + name + " not found"};
   Arguments arguments(name, args);
@@ -75,6 +84,11 @@ Reply dispatch(const CommandTable& table, const std::string& name, const nlohman
   } catch (const ArgumentFailure& failure) {
     return Reply{false, {}, failure.text};
   }
+}
+
+Reply finish_here(Outcome outcome) {
+  while (outcome.next) outcome = outcome.next();
+  return outcome.reply;
 }
 
 }  // namespace talvo

@@ -81,13 +81,24 @@ class Arguments {
   const nlohmann::json& args_;
 };
 
-using CommandHandler = std::function<Reply(Arguments&, AppContext&, Procs&)>;
+// Which worker runs a command. The process lane only launches and ends children and reads local files,
+// so a Stop never waits for anything slow. What may wait elsewhere has a worker of its own: the relay (a
+// model runner may take minutes) and lookups (the public address service, talvoctl, the disk tool, each
+// up to its time limit). Calls of one lane run one at a time, in arrival order.
+enum class Lane { process, relay, lookup };
 
-// Which worker runs a command. Calls that wait on servers outside the app (a model runner through the
-// relay may take minutes; the public address service up to its time limit) have a worker of their own:
-// the process commands (starts, stops, status, local probes) never queue behind one. Calls of one lane
-// run one at a time, in arrival order.
-enum class Lane { process, relay };
+// What a command gives back: its reply, or a next step to run on another lane, whose outcome is then
+// the call's (a start that must look something up between its checks and its launch).
+struct Outcome {
+  Outcome(Reply reply) : reply(std::move(reply)) {}  // NOLINT: a reply is an outcome
+  Outcome(Lane lane, std::function<Outcome()> step) : next_lane(lane), next(std::move(step)) {}
+
+  Reply reply;
+  Lane next_lane = Lane::process;
+  std::function<Outcome()> next;  // set: the call goes on there
+};
+
+using CommandHandler = std::function<Outcome(Arguments&, AppContext&, Procs&)>;
 
 struct Command {
   template <class Run>
@@ -103,9 +114,12 @@ using CommandTable = std::map<std::string, Command, std::less<>>;
 // The seventeen commands: the sixteen of the node, miners, probes and relay, and log_tail.
 const CommandTable& command_table();
 
-// Runs one call from `table`. Names outside it answer "Command {name} not found"; the first bad
-// argument answers its failure text.
-Reply dispatch(const CommandTable& table, const std::string& name, const nlohmann::json& args, AppContext& app,
-               Procs& procs);
+// Runs one call from `table` (its first step, when it has more). Names outside it answer "Command {name}
+// not found"; the first bad argument answers its failure text.
+Outcome dispatch(const CommandTable& table, const std::string& name, const nlohmann::json& args, AppContext& app,
+                 Procs& procs);
+
+// Runs the outcome's next steps in turn on the calling thread, for callers without lanes (tests).
+Reply finish_here(Outcome outcome);
 
 }  // namespace talvo

@@ -5,7 +5,6 @@
 #include "ipv4.h"
 #include "platform/paths.h"
 #include "ports.h"
-#include "probes.h"
 
 namespace talvo {
 
@@ -39,21 +38,37 @@ Result<std::string> start_node(const AppContext& app, Procs& procs, bool archiva
   return launch_node(app, procs, command, "local");
 }
 
-Result<std::string> start_network_node(const AppContext& app, Procs& procs, bool archival) {
-  if (is_filled(procs.node_child)) return std::string("running");
+Result<NetworkNodeStart> plan_network_node(const AppContext& app, Procs& procs, bool archival) {
+  using R = Result<NetworkNodeStart>;
+  NetworkNodeStart start;
+  start.stops_seen = procs.node_stops.get();
+  if (is_filled(procs.node_child)) {
+    start.already_running = true;
+    return start;
+  }
   auto dir = data_subdir(app, archival ? "node-archival" : "node");
-  if (!dir) return Result<std::string>::failure(dir.error());
+  if (!dir) return R::failure(dir.error());
   auto program = tool_path(app, "talvod");
-  if (!program) return Result<std::string>::failure(program.error());
-  auto command = node_command(*program, *dir);
-  command.args.push_back("--listen=0.0.0.0:" + std::to_string(kNodePeerPort));
-  if (auto address = public_ip(app); is_dotted_ipv4(address))
-    command.args.push_back("--externalip=" + address + ":" + std::to_string(kNodePeerPort));
-  if (archival) command.args.push_back("--archival");
-  return launch_node(app, procs, command, archival ? "public-archival" : "public-pruned");
+  if (!program) return R::failure(program.error());
+  start.command = node_command(*program, *dir);
+  start.command.args.push_back("--listen=0.0.0.0:" + std::to_string(kNodePeerPort));
+  start.archival = archival;
+  return start;
+}
+
+Result<std::string> launch_network_node(const AppContext& app, Procs& procs, const NetworkNodeStart& start,
+                                        const std::string& public_address) {
+  if (procs.node_stops.get() != start.stops_seen) return Result<std::string>::failure(kStoppedBeforeStart);
+  if (is_filled(procs.node_child)) return std::string("running");
+  platform::Command command = start.command;
+  if (is_dotted_ipv4(public_address))
+    command.args.push_back("--externalip=" + public_address + ":" + std::to_string(kNodePeerPort));
+  if (start.archival) command.args.push_back("--archival");
+  return launch_node(app, procs, command, start.archival ? "public-archival" : "public-pruned");
 }
 
 std::string stop_node(Procs& procs) {
+  procs.node_stops.with([](std::uint64_t& stops) { ++stops; });
   kill(procs.node_child);
   procs.node_mode.set("");
   procs.node_started.set(std::nullopt);

@@ -5,12 +5,20 @@
 #include <string>
 #include <string_view>
 
+#include "platform/paths.h"
 #include "result.h"
 
 namespace talvo::platform {
 
-// Creates or replaces `file` with `bytes`, never through a link (that would replace the file it points
-// to). Fails with the system text.
+// The failure of a file the host writes or reads back (a child's log, the bridge's configuration) when
+// something else was put in its place: a link, which would turn the host's writing or narrowing of
+// rights against the file it leads to, or a pipe or device, which could hold it for good.
+inline std::string not_own_file_text(const std::filesystem::path& file) {
+  return path_to_utf8(file) + " is not a file of its own (a link, a pipe or a device is in its place): remove it";
+}
+
+// Creates or replaces `file` with `bytes`; refused (not_own_file_text) when a link, pipe or device is in its
+// place, before anything changes. Fails with the system text otherwise.
 Result<std::filesystem::path> write_file(const std::filesystem::path& file, std::string_view bytes);
 
 struct FileTail {
@@ -19,9 +27,9 @@ struct FileTail {
 };
 
 // The last `budget` bytes of `file` (all of a shorter one), at most `budget` even while the file
-// grows. Only a regular file is read, and never through a link: a log replaced by a link to another
-// file or to a device fails instead. A file that others may read (a log of an earlier version) is
-// made the owner's alone (0600) first. Fails with the system text.
+// grows. Only a regular file with no other name is read, and never through a link: a log replaced by a
+// link to another file or to a device fails instead. A file that others may read (a log of an earlier
+// version) is made the owner's alone (0600) first. Fails with the system text.
 Result<FileTail> read_file_tail(const std::filesystem::path& file, std::size_t budget);
 
 }  // namespace talvo::platform

@@ -147,7 +147,8 @@ void on_activate(GtkApplication* application, gpointer data) {
   // The close button asks the page first while children run.
   shell->quit_prompt.install(window, shell->view);
   // The page (window.close()) or an automation client asks the view to close: the window goes with it.
-  g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window);
+  // Tied to the window's life, so that a late request never destroys a window already gone.
+  g_signal_connect_object(view, "close", G_CALLBACK(gtk_widget_destroy), window, G_CONNECT_SWAPPED);
 
   webkit_web_view_load_uri(shell->view, kStartPage);
   gtk_widget_show_all(window);

@@ -10,15 +10,30 @@ namespace {
 
 constexpr const char* kHandler = "talvoCommand";
 
-// Every reply is one JSON text (call_message.h): a rejection must reach the page as the plain failure
-// string, which WebKit's own error replies do not give.
+// Every reply is one JSON text (call_message.h), sent as the text of WebKit's error reply: a plain string,
+// so that the host makes no JavaScript value of its own. A reply value needs a JavaScript context in this
+// process; WebKit enters the strings of such a context into its own string table, that context's collector
+// frees them without taking them out, and a later reply frees them again (the host's "Alloc bit not set"
+// crash). The page still gets a rejection as the plain failure string; "not allowed" (not JSON) is the
+// shell's own refusal.
 constexpr const char* kBridgeScript = R"JS(
 (() => {
   const channel = window.webkit.messageHandlers.talvoCommand;
   const invoke = async (name, args) => {
-    const reply = JSON.parse(await channel.postMessage(JSON.stringify({ name, args: args ?? {} })));
-    if (reply.ok) return reply.value;
-    throw reply.error;
+    let text = null;
+    try {
+      await channel.postMessage(JSON.stringify({ name, args: args ?? {} }));
+    } catch (e) {
+      text = e?.message ?? null;
+    }
+    let reply;
+    try {
+      reply = JSON.parse(text);
+    } catch {
+      throw text;
+    }
+    if (reply?.ok === true) return reply.value;
+    throw reply?.error ?? 'no answer from the host';
   };
   Object.defineProperty(window, '__HOST__', {
     value: Object.freeze({ core: Object.freeze({ invoke }) }),
@@ -29,19 +44,14 @@ constexpr const char* kBridgeScript = R"JS(
 // A script message's reply, held until the broker answers it.
 class ScriptReply : public Responder {
  public:
-  ScriptReply(JSCContext* js, WebKitScriptMessageReply* reply) : js_(js), reply_(webkit_script_message_reply_ref(reply)) {}
+  explicit ScriptReply(WebKitScriptMessageReply* reply) : reply_(webkit_script_message_reply_ref(reply)) {}
   ~ScriptReply() override { webkit_script_message_reply_unref(reply_); }
   ScriptReply(const ScriptReply&) = delete;
   ScriptReply& operator=(const ScriptReply&) = delete;
 
-  void answer(const std::string& reply) override {
-    JSCValue* value = jsc_value_new_string(js_, reply.c_str());
-    webkit_script_message_reply_return_value(reply_, value);
-    g_object_unref(value);
-  }
+  void answer(const std::string& reply) override { webkit_script_message_reply_return_error_message(reply_, reply.c_str()); }
 
  private:
-  JSCContext* js_;
   WebKitScriptMessageReply* reply_;
 };
 
@@ -59,14 +69,10 @@ std::string message_text(JSCValue* message) {
 PageBridge::PageBridge(AppContext& app, Procs& procs)
     : broker_(command_table(), app, procs, [this] { g_idle_add(on_finished, this); }) {}
 
-PageBridge::~PageBridge() {
-  close();
-  g_clear_object(&js_);
-}
+PageBridge::~PageBridge() { close(); }
 
 void PageBridge::install(WebKitWebView* view) {
   view_ = view;
-  js_ = jsc_context_new();
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
   inject_app_script(content, kBridgeScript);
   g_signal_connect(content, "script-message-with-reply-received::talvoCommand", G_CALLBACK(on_call), this);
@@ -86,7 +92,7 @@ gboolean PageBridge::on_call(WebKitUserContentManager*, JSCValue* message, WebKi
     webkit_script_message_reply_return_error_message(reply, "not allowed");
     return TRUE;
   }
-  bridge->broker_.submit(message_text(message), std::make_unique<ScriptReply>(bridge->js_, reply));
+  bridge->broker_.submit(message_text(message), std::make_unique<ScriptReply>(reply));
   return TRUE;
 }
 

@@ -31,7 +31,6 @@ class PageBridge {
   static gboolean on_finished(gpointer self);
 
   WebKitWebView* view_ = nullptr;
-  JSCContext* js_ = nullptr;  // makes the reply values
   bool closed_ = false;
   CallBroker broker_;
 };

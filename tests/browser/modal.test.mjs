@@ -83,9 +83,9 @@ test('a password question: the field takes focus, Enter in it answers, the field
   // A second question while the first is open comes once the first is answered.
   await page.click('#w-backup-btn');
   await page.waitForSelector('#modal[open]');
-  await askQuit(page);
+  await page.$eval('#w-backup-btn', (b) => b.click());
   await page.keyboard.press('Escape');
-  await page.waitForFunction(() => document.getElementById('modal-title').textContent === 'Quit TALVO?');
+  await page.waitForSelector('#modal-input');
   assert.equal(await isOpen(page), true);
   await page.keyboard.press('Escape');
   assert.equal(await isOpen(page), false);
@@ -94,4 +94,24 @@ test('a password question: the field takes focus, Enter in it answers, the field
   await page.click('#w-backup-btn');
   await page.fill('#modal-input', PASSWORD);
   assert.deepEqual(await toastOf(page, () => page.keyboard.press('Enter')), ['Revealed. Keep it secret.', 'ok']);
+});
+
+test('the quit question comes first: it cancels the open question, and one asked meanwhile waits for it', async (t) => {
+  const page = await open(t, { talvo_keystore_v2: JSON.stringify(KEYSTORE) });
+  await page.click('#w-remove');
+  await page.waitForSelector('#modal[open]');
+  await page.evaluate(() => {
+    window.quitAnswer = globalThis.__talvoAskQuit(['node', 'pool']);
+  });
+  assert.equal(await page.$eval('#modal-title', (el) => el.textContent), 'Quit TALVO?', 'asked at once, not after the open question');
+  assert.equal(await isOpen(page), true);
+
+  await page.$eval('#w-remove', (b) => b.click());
+  assert.equal(await page.$eval('#modal-title', (el) => el.textContent), 'Quit TALVO?', 'a later question does not replace it');
+  await page.keyboard.press('Escape');
+  assert.equal(await page.evaluate(() => window.quitAnswer), false);
+  await page.waitForFunction(() => document.getElementById('modal-title').textContent === 'Remove this wallet');
+  await page.keyboard.press('Escape');
+  assert.equal(await isOpen(page), false, 'the cancelled question does not come back');
+  assert.notEqual(await page.evaluate(() => localStorage.getItem('talvo_keystore_v2')), null, 'cancelled: the wallet stays');
 });

@@ -3,13 +3,15 @@
 import assert from 'node:assert/strict';
 import { createServer } from 'node:net';
 import { describe, test } from 'node:test';
-import { missingPrerequisite } from '../lib/webdriver.mjs';
+import { isAlive, missingPrerequisite } from '../lib/webdriver.mjs';
 import { windowSuite } from '../lib/window-suite.mjs';
 
 const skip = missingPrerequisite();
 
 describe('desktop command bridge', { skip }, () => {
-  const w = windowSuite();
+  // The host's JavaScript collector runs every few allocations, so that memory of a reply freed twice
+  // crashes the host within a test instead of once in a long while.
+  const w = windowSuite({ env: { JSC_slowPathAllocsBetweenGCs: '50' } });
 
   test('the bridge is there before the page scripts run', async () => {
     // The page marks its host-only cards "Desktop app only" when it starts without the bridge.
@@ -26,6 +28,25 @@ describe('desktop command bridge', { skip }, () => {
     assert.deepEqual(Object.keys(value).sort(), ['detail', 'mode', 'running', 'synced', 'uptimeSecs']);
     assert.equal(value.running, false);
     assert.equal(typeof value.uptimeSecs, 'number');
+  });
+
+  test('thousands of replies in a row, each right, and the host lives on', async () => {
+    await w.session.setScriptTimeout(120000);
+    const wrong = await w.session.executeAsync(
+      `const done = arguments[0];
+       (async () => {
+         const { invoke } = window.__HOST__.core;
+         let wrong = 0;
+         for (let i = 0; i < 20000; i++) {
+           const status = await invoke('node_status', {});
+           if (status.running !== false) wrong += 1;
+           if (i % 7 === 0) await invoke('nope', {}).catch((e) => (e === 'Command nope not found' ? 0 : (wrong += 1)));
+         }
+         return wrong;
+       })().then(done, (e) => done(String(e)));`,
+    );
+    assert.equal(wrong, 0);
+    assert.ok(isAlive(w.session.hostPid), 'the host lives');
   });
 
   test('bridge failures reach the page as plain strings', async () => {

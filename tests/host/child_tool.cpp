@@ -3,6 +3,7 @@
 //   child_tool cwd            prints its working directory
 //   child_tool streams        writes to standard output and standard error in turn
 //   child_tool say TEXT       prints TEXT, then runs for 30 s
+//   child_tool ticks          prints "tick" every 50 ms for 30 s
 //   child_tool sleep MS       runs for MS milliseconds
 //   child_tool exit CODE      ends with CODE
 // Copied as talvoctl.exe it answers the peer query as CHILD_TOOL_PEERS says: "list" (three peers),
@@ -82,6 +83,11 @@ int main() {
   } else if (mode == "say" && argc == 3) {
     write_to(STD_OUTPUT_HANDLE, utf8(argv[2]) + "\n");
     Sleep(30000);
+  } else if (mode == "ticks") {
+    for (int i = 0; i < 600; ++i) {
+      write_to(STD_OUTPUT_HANDLE, "tick\n");
+      Sleep(50);
+    }
   } else if (mode == "sleep" && argc == 3) {
     Sleep(static_cast<DWORD>(std::wcstoul(argv[2], nullptr, 10)));
   } else if (mode == "exit" && argc == 3) {

@@ -15,7 +15,9 @@ class Bridge : public testing::Test {
   AppContext app = test::app_in(dir.path);
   test::ProcsGuard guard;
 
-  Reply call(const std::string& name, const json& args) { return dispatch(command_table(), name, args, app, guard.procs); }
+  Reply call(const std::string& name, const json& args) {
+    return finish_here(dispatch(command_table(), name, args, app, guard.procs));
+  }
 };
 
 TEST_F(Bridge, FailureTextsOfNamesAndArguments) {
@@ -59,12 +61,16 @@ TEST_F(Bridge, FailureTextsOfNamesAndArguments) {
   }
 }
 
-// A stop must never wait for a server outside the app: only the calls that reach one leave the process lane.
-TEST(CommandTable, OnlyCallsToOutsideServersLeaveTheProcessLane) {
-  std::vector<std::string> outside;
-  for (const auto& [name, command] : command_table())
-    if (command.lane == Lane::relay) outside.push_back(name);
-  EXPECT_EQ(outside, (std::vector<std::string>{"local_http", "public_ip"}));
+// A stop must never wait for a server, a program or a system tool: the calls that wait on one leave the
+// process lane (start_network_node for its lookup only, after its first step).
+TEST(CommandTable, CallsThatWaitOutsideLeaveTheProcessLane) {
+  std::vector<std::string> relay, lookup;
+  for (const auto& [name, command] : command_table()) {
+    if (command.lane == Lane::relay) relay.push_back(name);
+    if (command.lane == Lane::lookup) lookup.push_back(name);
+  }
+  EXPECT_EQ(relay, (std::vector<std::string>{"local_http"}));
+  EXPECT_EQ(lookup, (std::vector<std::string>{"disk_free_gb", "node_peers", "public_ip"}));
 }
 
 TEST_F(Bridge, AnswersAndTheirJsonTypes) {

@@ -1,6 +1,7 @@
 // The start, stop and status commands with small script tools in place of the real programs.
 #include <gtest/gtest.h>
 
+#include "bridge/command_table.h"
 #include "local_server.h"
 #include "commands/miner_commands.h"
 #include "commands/mining_status.h"
@@ -29,6 +30,10 @@ class Commands : public testing::Test {
   void SetUp() override { unsetenv("TOOL_SAYS"); }
   void tool(const std::string& name) { test::write_script(dir.path / "bin", name, kEchoTool); }
   std::string log(const std::string& role) { return test::read_file(data / "logs" / (role + ".log")); }
+  // Through the command table, all its steps on this thread.
+  Reply start_public_node(bool archival) {
+    return finish_here(dispatch(command_table(), "start_network_node", {{"archival", archival}}, app, procs));
+  }
   bool logged(const std::string& role, const std::string& text) {
     return test::wait_until([&] { return log(role).find(text) != std::string::npos; }, 5s);
   }
@@ -39,7 +44,7 @@ TEST_F(Commands, LocalNodeStartsOnceAndStops) {
   setenv("TOOL_SAYS", "Processed 12 block headers (37) so far\\n", 1);
   ASSERT_EQ(*start_node(app, procs, true), "started");
   EXPECT_EQ(*start_node(app, procs, false), "running");
-  EXPECT_EQ(*start_network_node(app, procs, false), "running");
+  EXPECT_EQ(start_public_node(false).value, "running");
   ASSERT_TRUE(logged("node", "so far"));
   EXPECT_EQ(log("node"), "[--appdir=" + (data / "node").string() +
                              "]\n[--utxoindex]\n[--rpclisten=127.0.0.1:22110]\n[--archival]\n"
@@ -95,7 +100,7 @@ TEST_F(Commands, PublicNodeAnnouncesADottedPublicAddressOnly) {
   };
   for (const auto& c : cases) {
     answer = c.answer;
-    ASSERT_EQ(*start_network_node(app, procs, c.archival), "started");
+    ASSERT_EQ(start_public_node(c.archival).value, "started");
     ASSERT_TRUE(logged("node", "--listen"));
     std::this_thread::sleep_for(100ms);
     auto dir_name = c.archival ? "node-archival" : "node";

@@ -2,9 +2,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 
+#include <future>
+#include <memory>
+
+#include "platform/files.h"
+#include "platform/paths.h"
 #include "procs.h"
 #include "test_support.h"
 
@@ -70,6 +76,10 @@ TEST_F(Launching, LaunchFailuresGiveTheSystemTextAndExplainThemselvesInTheLog) {
   EXPECT_EQ(log_text(), "could not start: No such file or directory (os error 2)\ncommand: '" + program.string() +
                             "' 'a b' '' 'it'\\''s'\n");
   EXPECT_FALSE(is_filled(slot));
+  // A pool engine's password stays out of the log, which the page shows.
+  ASSERT_FALSE(launch({program, {"--pool", "stratum+tcp://pool:3333", "--pass", "s3cret"}, std::nullopt}));
+  EXPECT_EQ(log_text(), "could not start: No such file or directory (os error 2)\ncommand: '" + program.string() +
+                            "' '--pool' 'stratum+tcp://pool:3333' '--pass' '<password>'\n");
 
   auto plain = dir.path / "not-executable";
   test::write_file(plain, "data");
@@ -108,15 +118,67 @@ TEST_F(Launching, TheDataDirectoryAndTheLogsAreTheOwnersAlone) {
   umask(usual);
 }
 
-// A link put in place of a log would have the child's output replace the file it points to.
-TEST_F(Launching, ALinkInPlaceOfTheLogIsRefusedAndItsTargetKept) {
+// Something planted in place of a log or of the bridge's configuration: a link would have the host empty
+// the file it points to (or change its rights), a named pipe would hold the launch for good. Each is
+// refused before anything changes, at once.
+TEST_F(Launching, ALinkOrPipeInPlaceOfALogOrConfigurationIsRefusedAndNothingChanges) {
+  namespace fs = std::filesystem;
+  const auto mode = [](const fs::path& p) { return static_cast<unsigned>(fs::status(p).permissions()) & 0777; };
   auto target = dir.path / "secret.txt";
-  test::write_file(target, "secret\n");
-  std::filesystem::create_directories(log().parent_path());
-  std::filesystem::create_symlink(target, log());
-  EXPECT_EQ(launch({script("echo ran"), {}, std::nullopt}).error(), "Too many levels of symbolic links (os error 40)");
-  EXPECT_EQ(test::read_file(target), "secret\n");
-  EXPECT_FALSE(is_filled(slot));
+  auto config = dir.path / "data" / "stratum" / "config.yaml";
+  fs::create_directories(log().parent_path());
+  fs::create_directories(config.parent_path());
+  struct Case {
+    const char* planted;
+    std::function<void(const fs::path&)> plant;
+  } cases[] = {
+      {"symbolic link", [&](const fs::path& at) { fs::create_symlink(target, at); }},
+      {"hard link", [&](const fs::path& at) { fs::create_hard_link(target, at); }},
+      {"named pipe", [](const fs::path& at) { ASSERT_EQ(mkfifo(at.c_str(), 0600), 0); }},
+      {"named pipe with a reader", [](const fs::path& at) {
+         ASSERT_EQ(mkfifo(at.c_str(), 0600), 0);
+         ASSERT_GE(open(at.c_str(), O_RDONLY | O_NONBLOCK), 0);  // left open until the test ends
+       }},
+  };
+  struct Writer {
+    const char* what;
+    fs::path path;
+    std::function<std::string()> write;  // the failure text
+  };
+  const Writer writers[] = {
+      {"launch", log(), [&] { return launch({script("echo ran"), {}, std::nullopt}).error(); }},
+      {"configuration", config, [&] { return platform::write_file(config, "stratum_port: :5555\n").error(); }},
+  };
+  for (const auto& c : cases) {
+    for (const auto& w : writers) {
+      SCOPED_TRACE(std::string(c.planted) + " at the " + w.what);
+      test::write_file(target, "secret\n");
+      fs::permissions(target, static_cast<fs::perms>(0644));
+      c.plant(w.path);
+      if (testing::Test::HasFatalFailure()) return;
+      // On a thread of its own: a launch that waited for the pipe's reader would never come back.
+      auto failure = std::make_shared<std::promise<std::string>>();
+      std::thread([failure, write = w.write] { failure->set_value(write()); }).detach();
+      auto answer = failure->get_future();
+      ASSERT_EQ(answer.wait_for(10s), std::future_status::ready) << "hangs";
+      EXPECT_EQ(answer.get(), platform::path_to_utf8(w.path) +
+                                  " is not a file of its own (a link, a pipe or a device is in its place): remove it");
+      EXPECT_EQ(test::read_file(target), "secret\n");
+      EXPECT_EQ(mode(target), 0644u);
+      EXPECT_FALSE(is_filled(slot));
+      fs::remove(w.path);
+    }
+  }
+}
+
+// The child appends to its log: cut while the child writes, the log goes on from its new end, with no
+// gap of zeros where the old text was.
+TEST_F(Launching, TheChildAppendsToItsLog) {
+  ASSERT_TRUE(launch({script("while :; do echo tick; sleep 0.05; done"), {}, std::nullopt}));
+  ASSERT_TRUE(test::wait_until([&] { return log_text().size() > 20; }, 10s));
+  ASSERT_EQ(truncate(log().c_str(), 0), 0);
+  ASSERT_TRUE(test::wait_until([&] { return log_text().size() > 10; }, 10s));
+  EXPECT_TRUE(log_text().starts_with("tick\n")) << "a gap at the start: " << testing::PrintToString(log_text().substr(0, 8));
 }
 
 TEST_F(Launching, AChildThatExitedIsNoticedOnceAndReaped) {

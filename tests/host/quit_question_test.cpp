@@ -64,10 +64,14 @@ TEST(QuitQuestion, APageThatStopsAnsweringProbesClosesAfterTheLimit) {
   ASSERT_EQ(before_asking.close_requested({"node"}), Step::probe);
   EXPECT_EQ(before_asking.time_up(), Step::close);
 
-  QuitQuestion while_asking = asking();
-  ASSERT_EQ(while_asking.time_up(), Step::probe);
-  EXPECT_EQ(while_asking.time_up(), Step::close);
-  EXPECT_EQ(while_asking.close_requested({"node"}), Step::probe) << "the question is over";
+  // Silent, or answering only with failures (its process is gone): both close at the next limit.
+  for (bool failed_probe : {false, true}) {
+    QuitQuestion while_asking = asking();
+    ASSERT_EQ(while_asking.time_up(), Step::probe);
+    if (failed_probe) EXPECT_EQ(while_asking.probed(std::nullopt), Step::wait);
+    EXPECT_EQ(while_asking.time_up(), Step::close) << (failed_probe ? "a failed probe" : "no answer");
+    EXPECT_EQ(while_asking.close_requested({"node"}), Step::probe) << "the question is over";
+  }
 }
 
 }  // namespace

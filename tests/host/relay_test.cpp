@@ -119,7 +119,7 @@ TEST_F(Relay, PostOnlyForThePostMethodInAnyLetterCase) {
 TEST_F(Relay, BearerHeaderOnlyWhenAuthIsGiven) {
   auto call = [&](json args) {
     args.update({{"method", "GET"}, {"url", local.url("/echo")}, {"body", ""}});
-    auto reply = dispatch(command_table(), "local_http", args, app, procs);
+    auto reply = finish_here(dispatch(command_table(), "local_http", args, app, procs));
     EXPECT_TRUE(reply.ok) << reply.error;
     std::lock_guard guard(lock);
     return seen.authorization;

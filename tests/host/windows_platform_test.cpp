@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <iostream>
+
 #include "commands/miner_commands.h"
 #include "commands/probes.h"
 #include "platform/files.h"
@@ -154,22 +156,50 @@ TEST_F(Launching, ThePoolEngineIsAnAbsolutePathAndNoBatchFile) {
   EXPECT_FALSE(is_filled(slot));
 }
 
-// A link put in place of a file the host writes would have it empty or replace the file it points to.
-// (Wine makes no links: there the test is skipped.)
+// A link put in place of a file the host writes would have it empty or replace the file it leads to.
+// (Wine makes no symbolic links: there that half is skipped; it makes hard links.)
 TEST_F(Launching, ALinkInPlaceOfALogOrConfigIsRefusedAndItsTargetKept) {
   auto target = dir.path / "secret.txt";
-  test::write_file(target, "secret\n");
-  fs::create_directories(log().parent_path());
-  std::error_code linked;
-  fs::create_symlink(target, log(), linked);
-  if (linked) GTEST_SKIP() << "no symbolic links here: " << linked.message();
-  const std::string refused = platform::system_error_text(ERROR_CANT_RESOLVE_FILENAME);
-  EXPECT_EQ(launch(tool({"say", "ran"})).error(), refused);
-  EXPECT_FALSE(is_filled(slot));
   auto config = dir.path / "config.yaml";
-  fs::create_symlink(target, config);
-  EXPECT_EQ(platform::write_file(config, "replaced").error(), refused);
-  EXPECT_EQ(test::read_file(target), "secret\n");
+  fs::create_directories(log().parent_path());
+  struct Case {
+    const char* kind;
+    void (*make)(const fs::path&, const fs::path&, std::error_code&);
+  } cases[] = {
+      {"symbolic link", [](const fs::path& to, const fs::path& at, std::error_code& e) { fs::create_symlink(to, at, e); }},
+      {"hard link", [](const fs::path& to, const fs::path& at, std::error_code& e) { fs::create_hard_link(to, at, e); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    test::write_file(target, "secret\n");
+    std::error_code linked;
+    c.make(target, log(), linked);
+    if (linked) {
+      std::cout << "no " << c.kind << " here: " << linked.message() << "\n";
+      continue;
+    }
+    EXPECT_EQ(launch(tool({"say", "ran"})).error(), platform::not_own_file_text(log()));
+    EXPECT_FALSE(is_filled(slot));
+    c.make(target, config, linked);
+    EXPECT_EQ(platform::write_file(config, "replaced").error(), platform::not_own_file_text(config));
+    EXPECT_EQ(test::read_file(target), "secret\n");
+    fs::remove(log());
+    fs::remove(config);
+  }
+}
+
+// The child appends to its log: cut while the child writes, the log goes on from its new end, with no
+// gap of zeros where the old text was.
+TEST_F(Launching, TheChildAppendsToItsLog) {
+  ASSERT_TRUE(launch(tool({"ticks"})));
+  ASSERT_TRUE(test::wait_until([&] { return log_text().size() > 20; }, 10s));
+  HANDLE cut = CreateFileW(log().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(cut, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(SetEndOfFile(cut));
+  CloseHandle(cut);
+  ASSERT_TRUE(test::wait_until([&] { return log_text().size() > 10; }, 10s));
+  EXPECT_TRUE(log_text().starts_with("tick\n")) << "a gap at the start: " << testing::PrintToString(log_text().substr(0, 8));
 }
 
 TEST_F(Launching, AChildThatExitedIsNoticedOnce) {

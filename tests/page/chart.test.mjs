@@ -1,7 +1,7 @@
 // The chart's axes: the span it shows, its value scale and its time ticks.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { agoLabel, scaleTop, shownSpan, timeStep } from '../../page/src/lib/chart.js';
+import { agoLabel, scaleTop, shownSpan, timeChart, timeStep } from '../../page/src/lib/chart.js';
 
 const MIN = 60 * 1000;
 
@@ -28,5 +28,46 @@ test('the value scale: a round top at or above the peak, whose half is round too
     const got = scaleTop(peak, whole);
     assert.ok(Math.abs(got - top) < top * 1e-12, `${peak}${whole ? ' (counts)' : ''}: ${got}`);
     if (whole) assert.ok(Number.isInteger(got / 2), `${peak}: whole half`);
+  }
+});
+
+/** A canvas whose 2-D context records where each text is written; its text is 6 px per character. */
+function recordingCanvas(width, height) {
+  const texts = [];
+  const context = new Proxy({}, {
+    get(target, name) {
+      if (name in target) return target[name];
+      if (name === 'fillText') return (text, x) => texts.push({ text, x, align: context.textAlign });
+      if (name === 'measureText') return (text) => ({ width: text.length * 6 });
+      if (name === 'createLinearGradient') return () => ({ addColorStop() {} });
+      return () => {};
+    },
+    set(target, name, value) {
+      target[name] = value;
+      return true;
+    },
+  });
+  const canvas = { clientWidth: width, clientHeight: height, width: 0, height: 0, setAttribute() {}, getContext: () => context };
+  return { canvas, texts };
+}
+
+test('time labels sit back from the newest sample by their age: "now" at the right edge, older further left', () => {
+  const width = 600;
+  const { canvas, texts } = recordingCanvas(width, 200);
+  const chart = timeChart(canvas, { spanMs: 30 * MIN, label: 'Hashrate' });
+  const start = 1e12;
+  for (let s = 0; s <= 76; s += 4) chart.add(100 + s, start + s * 1000); // 76 s: a tick every 15 s
+
+  const last = texts.slice(texts.findLastIndex((t) => t.text.startsWith('Now ')));
+  const at = (label) => last.find((t) => t.text === label)?.x;
+  const right = width - 1;
+  assert.equal(at('now'), right);
+  assert.equal(last.find((t) => t.text === 'now').align, 'right');
+  assert.ok(at('-15s') > at('-45s'), `-15s at ${at('-15s')}, -45s at ${at('-45s')}`);
+  // Distance from the right edge grows with the age: -30s twice as far as -15s, -45s three times, -1m four.
+  const unit = right - at('-15s');
+  assert.ok(unit > 0);
+  for (const [label, times] of [['-30s', 2], ['-45s', 3], ['-1m', 4]]) {
+    assert.ok(Math.abs(right - at(label) - times * unit) <= 1.5, `${label} at ${at(label)}, expected ${right - times * unit}`);
   }
 });

@@ -7,13 +7,35 @@
 #include <cerrno>
 
 #include "platform/paths.h"
+#include "platform/posix/own_file.h"
 
 namespace talvo::platform {
 
+Result<int> open_own_file(const std::filesystem::path& file, mode_t mode, bool append) {
+  using R = Result<int>;
+  // O_NONBLOCK: opening a named pipe with no reader fails at once (ENXIO) instead of waiting for one.
+  int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | (append ? O_APPEND : 0), mode);
+  if (fd < 0) return R::failure(errno == ENXIO || errno == ELOOP ? not_own_file_text(file) : system_error_text(errno));
+  auto fail = [fd](std::string text) {
+    close(fd);
+    return R::failure(std::move(text));
+  };
+  struct stat info {};
+  if (fstat(fd, &info) != 0) return fail(system_error_text(errno));
+  if (!S_ISREG(info.st_mode) || info.st_nlink != 1) return fail(not_own_file_text(file));
+  if ((info.st_mode & 07777 & ~mode) != 0 && fchmod(fd, info.st_mode & mode) != 0) return fail(system_error_text(errno));
+  if (ftruncate(fd, 0) != 0) return fail(system_error_text(errno));
+  // The child inherits the open file: its writes block as a regular file's always do.
+  int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return fail(system_error_text(errno));
+  return fd;
+}
+
 Result<std::filesystem::path> write_file(const std::filesystem::path& file, std::string_view bytes) {
   using R = Result<std::filesystem::path>;
-  int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return R::failure(system_error_text(errno));
+  auto opened = open_own_file(file, 0644, false);
+  if (!opened) return R::failure(opened.error());
+  int fd = *opened;
   while (!bytes.empty()) {
     ssize_t n = write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
@@ -39,7 +61,8 @@ Result<FileTail> read_file_tail(const std::filesystem::path& file, std::size_t b
   } closer{fd};
   struct stat info {};
   if (fstat(fd, &info) != 0) return R::failure(system_error_text(errno));
-  if (!S_ISREG(info.st_mode)) return R::failure(system_error_text(EINVAL));
+  // A second name (a hard link) may be another file of the user's that the narrowing below would change.
+  if (!S_ISREG(info.st_mode) || info.st_nlink != 1) return R::failure(not_own_file_text(file));
   if ((info.st_mode & 077) != 0 && fchmod(fd, 0600) != 0) return R::failure(system_error_text(errno));
 
   auto size = static_cast<std::size_t>(info.st_size);

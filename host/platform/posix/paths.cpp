@@ -1,6 +1,8 @@
 #include "platform/paths.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <system_error>
@@ -30,10 +32,13 @@ void create_private_dir(const fs::path& dir) {
   std::error_code ignored;
   fs::create_directories(dir.parent_path(), ignored);
   mkdir(dir.c_str(), 0700);
-  // A directory from an earlier version, or made by hand, loses the access of group and others.
+  // A directory from an earlier version, or made by hand, loses the access of group and others. Checked
+  // and changed through one open directory: what was checked is what changes, whatever is renamed meanwhile.
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
   struct stat info {};
-  if (stat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && (info.st_mode & 077) != 0)
-    chmod(dir.c_str(), info.st_mode & 0700);
+  if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) && (info.st_mode & 077) != 0) fchmod(fd, info.st_mode & 0700);
+  close(fd);
 }
 
 std::string system_error_text(int code) {

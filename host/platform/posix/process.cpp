@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/paths.h"
+#include "platform/posix/own_file.h"
 
 extern char** environ;
 
@@ -158,14 +159,12 @@ std::string quoted_command_line(const Command& command) {
 }
 
 Result<Child> spawn_logged_to(const Command& command, const std::filesystem::path& log) {
-  // Logs may show addresses and local paths: the owner's alone. Never through a link, which would
-  // empty the file it points to; a log left by an earlier version with wider rights is narrowed.
-  Fd out(open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (out.fd < 0) return system_failure<Child>(errno);
-  struct stat info {};
-  if (fstat(out.fd, &info) != 0) return system_failure<Child>(errno);
-  if ((info.st_mode & 077) != 0 && fchmod(out.fd, 0600) != 0) return system_failure<Child>(errno);
-  // One open file for both streams: one shared position, so the writes interleave in order.
+  // Logs may show addresses and local paths: the owner's alone (a log left by an earlier version with
+  // wider rights is narrowed). Appending, so that the log can be cut while the child writes.
+  auto opened = open_own_file(log, 0600, true);
+  if (!opened) return Result<Child>::failure(opened.error());
+  Fd out(*opened);
+  // One open file for both streams: the writes interleave in order.
   auto pid = launch(command, {-1, out.fd, out.fd});
   if (!pid) return Result<Child>::failure(pid.error());
   return Child(std::make_unique<Child::Handles>(*pid));

@@ -9,35 +9,47 @@
 
 namespace talvo::platform {
 
-HANDLE create_file_no_link(const std::filesystem::path& file, DWORD share, bool inheritable) {
-  SECURITY_ATTRIBUTES security{sizeof(SECURITY_ATTRIBUTES), nullptr, inheritable ? TRUE : FALSE};
+Result<HANDLE> create_file_no_link(const std::filesystem::path& file, DWORD share, bool inheritable, bool append) {
+  using R = Result<HANDLE>;
+  auto system_failure = [](DWORD code) { return R::failure(system_error_text(static_cast<int>(code))); };
   // OPEN_ALWAYS, not CREATE_ALWAYS: with the reparse point flag it opens a link itself, unchanged,
   // so that it can be refused before anything is emptied.
-  HANDLE out = CreateFileW(file.c_str(), GENERIC_WRITE, share, &security, OPEN_ALWAYS,
+  HANDLE out = CreateFileW(file.c_str(), GENERIC_WRITE, share, nullptr, OPEN_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (out == INVALID_HANDLE_VALUE) return out;
+  if (out == INVALID_HANDLE_VALUE) return system_failure(GetLastError());
   BY_HANDLE_FILE_INFORMATION info{};
-  DWORD refused = 0;
-  if (GetFileType(out) != FILE_TYPE_DISK || !GetFileInformationByHandle(out, &info))
-    refused = ERROR_INVALID_PARAMETER;
-  else if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
-    refused = ERROR_CANT_RESOLVE_FILENAME;
-  else if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))
-    refused = ERROR_INVALID_PARAMETER;
-  else if (!SetEndOfFile(out))  // freshly opened: the position is 0
-    refused = GetLastError();
-  if (refused) {
+  if (GetFileType(out) != FILE_TYPE_DISK || !GetFileInformationByHandle(out, &info) ||
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) ||
+      info.nNumberOfLinks != 1) {
     CloseHandle(out);
-    SetLastError(refused);
-    return INVALID_HANDLE_VALUE;
+    return R::failure(not_own_file_text(file));
+  }
+  if (!SetEndOfFile(out)) {  // freshly opened: the position is 0
+    DWORD code = GetLastError();
+    CloseHandle(out);
+    return system_failure(code);
+  }
+  if (append) {
+    // The same open file again, with the right to append only: no way to write anywhere but the end.
+    HANDLE appending = ReOpenFile(out, FILE_APPEND_DATA | SYNCHRONIZE, share, 0);
+    DWORD code = GetLastError();
+    CloseHandle(out);
+    if (appending == INVALID_HANDLE_VALUE) return system_failure(code);
+    out = appending;
+  }
+  if (inheritable && !SetHandleInformation(out, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT)) {
+    DWORD code = GetLastError();
+    CloseHandle(out);
+    return system_failure(code);
   }
   return out;
 }
 
 Result<std::filesystem::path> write_file(const std::filesystem::path& file, std::string_view bytes) {
   using R = Result<std::filesystem::path>;
-  HANDLE out = create_file_no_link(file, FILE_SHARE_READ, false);
-  if (out == INVALID_HANDLE_VALUE) return R::failure(system_error_text(static_cast<int>(GetLastError())));
+  auto opened = create_file_no_link(file, FILE_SHARE_READ, false, false);
+  if (!opened) return R::failure(opened.error());
+  HANDLE out = *opened;
   while (!bytes.empty()) {
     DWORD written = 0;
     DWORD chunk = bytes.size() > 1u << 20 ? 1u << 20 : static_cast<DWORD>(bytes.size());
@@ -66,8 +78,9 @@ Result<FileTail> read_file_tail(const std::filesystem::path& file, std::size_t b
   BY_HANDLE_FILE_INFORMATION info{};
   if (GetFileType(in) != FILE_TYPE_DISK || !GetFileInformationByHandle(in, &info))
     return R::failure(system_error_text(ERROR_INVALID_PARAMETER));
-  if (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))
-    return R::failure(system_error_text(ERROR_INVALID_PARAMETER));
+  if (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE) ||
+      info.nNumberOfLinks != 1)
+    return R::failure(not_own_file_text(file));
 
   auto size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
   FileTail tail;

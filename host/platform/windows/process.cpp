@@ -166,9 +166,10 @@ std::string quoted_command_line(const Command& command) {
 
 Result<Child> spawn_logged_to(const Command& command, const std::filesystem::path& log) {
   // Shared for reading, writing and deletion: the status commands read the log while the child writes.
-  // Never through a link, which would empty the file it points to.
-  OwnedHandle out(create_file_no_link(log, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, true));
-  if (!out.h) return last_error<Child>();
+  // Appending, so that the log can be cut while the child writes.
+  auto opened = create_file_no_link(log, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, true, true);
+  if (!opened) return Result<Child>::failure(opened.error());
+  OwnedHandle out(*opened);
   // A duplicate of the same file object: one shared position, so the two streams interleave in order.
   HANDLE copy = nullptr;
   if (!DuplicateHandle(GetCurrentProcess(), out.h, GetCurrentProcess(), &copy, 0, TRUE, DUPLICATE_SAME_ACCESS))

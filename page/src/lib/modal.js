@@ -1,8 +1,20 @@
 // The page's own question dialog (#modal in the markup), in place of the browser's confirm and
-// prompt. One question at a time: an ask made while another is open waits for it to close.
+// prompt. One question at a time: an ask made while another is open waits for it to close, except one
+// asked first (the quit question), which cancels the open one and comes before every waiting one.
 import { $ } from './dom.js';
 
-let queue = Promise.resolve();
+const waiting = []; // [{ question, resolve }], next first
+let current = null; // the open question's close(value)
+
+function next() {
+  if (current || !waiting.length) return;
+  const { question, resolve } = waiting.shift();
+  current = open(question, (value) => {
+    current = null;
+    resolve(value);
+    next();
+  });
+}
 
 /**
  * Asks a question; resolves to true (confirmed) or, with `input`, the typed text; null when cancelled.
@@ -13,19 +25,33 @@ let queue = Promise.resolve();
  * from before the question opened.
  */
 export function ask({ title, text, input, ok = 'OK', cancel = 'Cancel', deliberate = false }) {
-  const answer = queue.then(() => open({ title, text, input, ok, cancel, deliberate }));
-  queue = answer.then(() => {}, () => {});
-  return answer;
+  return new Promise((resolve) => {
+    waiting.push({ question: { title, text, input, ok, cancel, deliberate }, resolve });
+    next();
+  });
 }
 
-function open({ title, text, input, ok, cancel, deliberate }) {
+/**
+ * Asks at once, ahead of every other question: an open one is answered as cancelled (its asker sees
+ * null, as if the user had pressed Cancel), waiting ones come after this one. Same answers as ask().
+ */
+export function askFirst({ title, text, input, ok = 'OK', cancel = 'Cancel' }) {
+  return new Promise((resolve) => {
+    waiting.unshift({ question: { title, text, input, ok, cancel, deliberate: false }, resolve });
+    if (current) current(null);
+    else next();
+  });
+}
+
+// Shows the question in the dialog; gives the function that closes it with an answer, which `done` then gets.
+function open({ title, text, input, ok, cancel, deliberate }, done) {
   const dialog = $('modal');
   const textBox = $('modal-text');
   const okButton = $('modal-ok');
   const cancelButton = $('modal-cancel');
   const before = document.activeElement;
   $('modal-title').textContent = title;
-  $('modal-text').textContent = text;
+  textBox.textContent = text;
   okButton.textContent = ok;
   cancelButton.textContent = cancel;
   let field = null;
@@ -40,55 +66,55 @@ function open({ title, text, input, ok, cancel, deliberate }) {
     okButton.parentElement.before(field);
   }
 
-  return new Promise((resolve) => {
-    const controller = new AbortController();
-    const { signal } = controller;
-    const close = (value) => {
-      controller.abort();
-      dialog.close();
-      field?.remove();
-      textBox.removeAttribute('tabindex');
-      before?.focus?.();
-      resolve(value);
-    };
-    const accept = () => close(field ? field.value : true);
-    const focusable = () => [field, cancelButton, okButton].filter(Boolean);
+  const controller = new AbortController();
+  const { signal } = controller;
+  const close = (value) => {
+    if (signal.aborted) return;
+    controller.abort();
+    dialog.close();
+    field?.remove();
+    textBox.removeAttribute('tabindex');
+    before?.focus?.();
+    done(value);
+  };
+  const accept = () => close(field ? field.value : true);
+  const focusable = () => [field, cancelButton, okButton].filter(Boolean);
 
-    okButton.addEventListener('click', accept, { signal });
-    cancelButton.addEventListener('click', () => close(null), { signal });
-    // Esc on a modal dialog fires "cancel"; the dialog must not close behind the promise's back.
-    dialog.addEventListener('cancel', (e) => {
+  okButton.addEventListener('click', accept, { signal });
+  cancelButton.addEventListener('click', () => close(null), { signal });
+  // Esc on a modal dialog fires "cancel"; the dialog must not close behind the promise's back.
+  dialog.addEventListener('cancel', (e) => {
+    e.preventDefault();
+    close(null);
+  }, { signal });
+  // Keys pressed since the question opened: a key already down when it opened is not an answer.
+  const pressed = new Set();
+  dialog.addEventListener('keyup', (e) => {
+    if (deliberate && !pressed.delete(e.key)) e.preventDefault(); // a button takes Space on its release
+  }, { signal });
+  dialog.addEventListener('keydown', (e) => {
+    const fresh = !e.repeat && !pressed.has(e.key);
+    pressed.add(e.key);
+    if (deliberate && !fresh && e.key !== 'Escape') {
+      e.preventDefault();
+    } else if (e.key === 'Escape') {
       e.preventDefault();
       close(null);
-    }, { signal });
-    // Keys pressed since the question opened: a key already down when it opened is not an answer.
-    const pressed = new Set();
-    dialog.addEventListener('keyup', (e) => {
-      if (deliberate && !pressed.delete(e.key)) e.preventDefault(); // a button takes Space on its release
-    }, { signal });
-    dialog.addEventListener('keydown', (e) => {
-      const fresh = !e.repeat && !pressed.has(e.key);
-      pressed.add(e.key);
-      if (deliberate && !fresh && e.key !== 'Escape') {
-        e.preventDefault();
-      } else if (e.key === 'Escape') {
-        e.preventDefault();
-        close(null);
-      } else if (e.key === 'Enter' && e.target !== cancelButton) {
-        e.preventDefault();
-        if (!deliberate || e.target === okButton) accept();
-      } else if (e.key === 'Tab') {
-        // Tab and Shift+Tab cycle through the dialog's own controls only.
-        e.preventDefault();
-        const items = focusable();
-        const at = items.indexOf(document.activeElement);
-        const next = at < 0 ? 0 : (at + (e.shiftKey ? items.length - 1 : 1)) % items.length;
-        items[next].focus();
-      }
-    }, { signal });
+    } else if (e.key === 'Enter' && e.target !== cancelButton) {
+      e.preventDefault();
+      if (!deliberate || e.target === okButton) accept();
+    } else if (e.key === 'Tab') {
+      // Tab and Shift+Tab cycle through the dialog's own controls only.
+      e.preventDefault();
+      const items = focusable();
+      const at = items.indexOf(document.activeElement);
+      const to = at < 0 ? 0 : (at + (e.shiftKey ? items.length - 1 : 1)) % items.length;
+      items[to].focus();
+    }
+  }, { signal });
 
-    dialog.showModal();
-    if (deliberate) textBox.tabIndex = -1; // focusable by the script only, so Tab still goes to the buttons
-    (field ?? (deliberate ? textBox : okButton)).focus();
-  });
+  dialog.showModal();
+  if (deliberate) textBox.tabIndex = -1; // focusable by the script only, so Tab still goes to the buttons
+  (field ?? (deliberate ? textBox : okButton)).focus();
+  return close;
 }

@@ -1,7 +1,7 @@
 // The question the host asks before the window closes while children run: the host calls
 // globalThis.__talvoAskQuit(roles) and quits on true, keeps running on false. The user may take their
 // time; the host quits anyway only when the page itself stops answering.
-import { ask } from './modal.js';
+import { askFirst } from './modal.js';
 
 const ROLE_NAMES = { node: 'the node', miner: 'the solo miner', stratum: 'the ASIC stratum bridge', pool: 'the pool engine' };
 
@@ -11,10 +11,14 @@ export function runningText(roles) {
   return names.length > 1 ? `${names.slice(0, -1).join(', ')} and ${names.at(-1)}` : names.join('');
 }
 
-/** Asks whether to quit while `roles` run; true to quit and stop them, false to keep running. */
+/**
+ * Asks whether to quit while `roles` run; true to quit and stop them, false to keep running. It comes
+ * before any other question: a question left open (a send review, a password) is cancelled, so the close
+ * button is never held up by it.
+ */
 export async function askQuit(roles) {
   const text = `Still running: ${runningText(roles)}. Quitting stops ${roles.length > 1 ? 'them' : 'it'}.`;
-  const answer = await ask({ title: 'Quit TALVO?', text, ok: 'Quit and stop them', cancel: 'Keep running' });
+  const answer = await askFirst({ title: 'Quit TALVO?', text, ok: 'Quit and stop them', cancel: 'Keep running' });
   return answer === true;
 }
 

@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static Procs procs;
   auto call = read_call(fuzz::text_of(data, size));
   if (!call) return 0;
-  Reply reply = dispatch(idle_table(), call->name, call->args, app, procs);
+  Reply reply = finish_here(dispatch(idle_table(), call->name, call->args, app, procs));
   fuzz::require(reply.ok == (reply.value == "done"), "an answer is either done or a failure");
   fuzz::require(reply.ok || !reply.error.empty(), "a failure has a text");
   const std::string text = encode_reply(reply);
