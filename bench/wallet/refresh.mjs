@@ -23,17 +23,13 @@ const balanceRequests = async () =>
   Object.entries((await ledger.control('stats')).byPath).filter(([p]) => p.endsWith('/balance')).reduce((n, [, c]) => n + c, 0);
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
-// Time from click until w-bal holds a figure (not "-", "…" or "offline") after having left it.
+// Time from click until w-bal is written with a figure (not "-", "…" or "offline"): a refresh writes
+// the figure again even when it did not change.
 const clickUntilFigure = (page, button) => page.evaluate((id) => new Promise((resolve) => {
   const bal = document.getElementById('w-bal');
   const started = performance.now();
-  let left = false;
-  const check = () => {
-    const text = bal.textContent;
-    if (!/^[0-9]/.test(text)) left = true;
-    else if (left || id === 'w-unlock-btn') resolve(performance.now() - started);
-  };
-  new MutationObserver(check).observe(bal, { childList: true, characterData: true, subtree: true });
+  new MutationObserver(() => /^[0-9]/.test(bal.textContent) && resolve(performance.now() - started))
+    .observe(bal, { childList: true, characterData: true, subtree: true });
   document.getElementById(id).click();
 }), button);
 
