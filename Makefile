@@ -34,6 +34,8 @@ bench: build
 	@xvfb-run -a -s "-screen 0 1280x1024x24" node bench/host/stop-during-slow-calls.mjs
 	@xvfb-run -a -s "-screen 0 1280x1024x24" node bench/host/mining-screen.mjs
 	@xvfb-run -a -s "-screen 0 1280x1024x24" node bench/host/chart.mjs
+	@xvfb-run -a -s "-screen 0 1280x1024x24" node bench/host/child-log.mjs
+	@xvfb-run -a -s "-screen 0 1280x1024x24" node bench/host/cpu.mjs
 	@xvfb-run -a -s "-screen 0 1280x1024x24" node bench/wallet/send-window.mjs
 	@node bench/page/assets.mjs $(BUILD)/page/dist
 	@node bench/page/earn-worker.mjs

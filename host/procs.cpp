@@ -71,6 +71,13 @@ std::vector<std::string> running_roles(Procs& procs) {
   return running;
 }
 
+std::vector<std::filesystem::path> role_logs(const AppContext& app) {
+  std::vector<std::filesystem::path> logs;
+  for (const Role& role : kRoles)
+    if (auto log = log_path(app, role.name)) logs.push_back(std::move(*log));
+  return logs;
+}
+
 void end_all_children(Procs& procs) {
   for (const Role& role : kRoles) kill(procs.*role.slot);
 }

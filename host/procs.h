@@ -66,6 +66,9 @@ void kill(ChildSlot& slot);
 // are taken out of their slots on the way.
 std::vector<std::string> running_roles(Procs& procs);
 
+// The log files of the four roles, for the log keeper; none when the data directory is unknown.
+std::vector<std::filesystem::path> role_logs(const AppContext& app);
+
 // What closing the window does: ends the node, the solo miner, the stratum bridge and the pool
 // engine, in that order. The node's mode and start time stay as they are.
 void end_all_children(Procs& procs);

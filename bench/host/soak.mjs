@@ -1,5 +1,5 @@
 // The real window for a long stretch on the devnet, as a user who keeps at it: each round creates a wallet
-// and checks its phrase (a wrong answer, then the right one), locks and unlocks it, imports a funded key
+// and checks its phrase (a wrong answer, then the right one), locks, unlocks and removes it, imports a funded key
 // and sends with the review (cancelled once, then confirmed), opens every screen, starts the solo miner
 // (and with it the node) and stops it. The node, mining, network node and peer polls and the network
 // refresh keep running meanwhile. Reports the crashes (the host's and the web processes'), the memory of
@@ -81,12 +81,11 @@ try {
     if (!got.startsWith(wanted)) throw new Error(`expected "${wanted}", got "${got}"`);
   };
 
-  // Whatever wallet is open or stored, back to the setup form.
+  // Whatever wallet is open or stored, on to the setup form (every wallet stays stored).
   const toSetup = async () => {
     await session.click('#nav-wallet');
     if (await visible('w-setup')) return;
     await session.click((await visible('w-unlock')) ? '#w-unlock-switch' : '#w-switch-btn');
-    await session.answerQuestion(true);
     await waitFor(() => visible('w-setup'), 10000, 'the setup form');
   };
 
@@ -107,6 +106,13 @@ try {
     await session.click('#w-lock-btn');
     await fill({ 'w-pass': PASSWORD });
     await expectToast(() => session.click('#w-unlock-btn'), 'Unlocked.');
+    // Removed again (the locked screen offers the wallet last open), so stored wallets do not pile up.
+    await session.click('#w-lock-btn');
+    await session.click('#w-remove');
+    await waitFor(() => js("return document.getElementById('modal').open"), 10000, 'the removal question');
+    await fill({ 'modal-input': PASSWORD });
+    const removed = await toastAfter(() => session.keys('Enter'));
+    if (!removed.endsWith('was removed from this device.')) throw new Error(`expected the removal, got "${removed}"`);
   };
 
   const importAndSend = async () => {
@@ -152,7 +158,9 @@ try {
       try {
         await step();
       } catch (e) {
-        failures.push(`round ${rounds + 1}, ${step.name}: ${e.message}`);
+        const seen = await js("return [document.getElementById('toast').textContent, document.getElementById('modal').open && document.getElementById('modal-title').textContent]").catch(() => []);
+        failures.push(`round ${rounds + 1}, ${step.name}: ${e.message} (toast "${seen[0] ?? ''}", question ${JSON.stringify(seen[1] ?? false)})`);
+        await js("const d = document.getElementById('modal'); if (d.open) document.getElementById('modal-cancel').click()").catch(() => {});
       }
     }
     if (!isAlive(hostPid)) break;

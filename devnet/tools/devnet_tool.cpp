@@ -62,7 +62,17 @@ long knob(const char* name, long fallback) {
   return value;
 }
 
-void pause_ms(long ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void pause_ms(long ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  // The fault knob: every stand-in pauses in its main loop, so each can be made to crash on demand.
+  const char* dir = std::getenv("TALVO_CRASH_DIR");
+  if (!dir || !*dir) return;
+  const std::string fault = std::string{dir} + "/" + program_invocation_short_name;
+  if (::access(fault.c_str(), F_OK) == 0) {
+    say(Level::error, "MAIN", "crashing on demand: " + fault + " exists");
+    std::_Exit(70);
+  }
+}
 
 std::string Endpoint::text() const { return host + ":" + std::to_string(port); }
 

@@ -31,6 +31,9 @@ void prepare_process();
 
 // A non-negative whole number from the environment, or the fallback when unset or malformed.
 long knob(const char* name, long fallback);
+// Sleeps; then, while a file named after the program exists in the folder TALVO_CRASH_DIR names
+// ("talvominer", "talvod", ...), ends the program at once with an error line (a crash on demand, for
+// the watchdog's tests).
 void pause_ms(long ms);
 
 struct Endpoint {

@@ -3,6 +3,8 @@
 // and user from its arguments and prints the speed lines a real engine prints.
 // Knobs: TALVO_POOLMINER_STEP_MS (pace, default 1000); TALVO_POOLMINER_ARGS_FILE (when set, the
 // argument list is written there as a JSON array of texts before anything else, for tests).
+// A pool on a host under ".invalid" is never reached: error lines and speed lines, no shares, as a real
+// engine hashes on while it retries.
 #include "devnet_tool.h"
 
 #include <nlohmann/json.hpp>
@@ -40,13 +42,22 @@ int main(int argc, char** argv) {
     return 1;
   }
   devnet::info("POOL", "Connecting to " + url);
-  devnet::info("POOL", "Authorized as " + (user.empty() ? std::string{"(no user)"} : user));
+  const bool unreachable = url.find(".invalid") != std::string::npos;
+  if (!unreachable) {
+    devnet::info("POOL", "Connected to " + url);
+    devnet::info("POOL", "Authorized as " + (user.empty() ? std::string{"(no user)"} : user));
+  }
 
   const long step_ms = devnet::knob("TALVO_POOLMINER_STEP_MS", 1000);
   const double base_rate = devnet::random_between(0.9e9, 1.4e9);
-  for (unsigned accepted = 0;; ++accepted) {
+  for (unsigned step = 0;; ++step) {
     devnet::pause_ms(step_ms);
-    devnet::info("POOL", "GPU0: Total Speed: " + devnet::format_rate(base_rate * devnet::random_between(0.95, 1.05)) +
-                             ", accepted " + std::to_string(accepted));
+    const std::string speed = "GPU0: Total Speed: " + devnet::format_rate(base_rate * devnet::random_between(0.95, 1.05));
+    if (!unreachable) {
+      devnet::info("POOL", speed + ", accepted " + std::to_string(step) + ", rejected 0");
+      continue;
+    }
+    if (step % 5 == 0) devnet::error("POOL", "Connection to " + url + " failed: cannot resolve host, retrying in 5 s");
+    devnet::info("POOL", speed);
   }
 }

@@ -3,13 +3,16 @@
 // synced. Knobs: TALVOD_STEP_MS (pace of the log, default 1000), TALVOD_PEERS (fake outbound peers,
 // default 8), TALVOD_INBOUND_PEERS (fake inbound peers of a node started with --listen, default 0).
 // With --listen the peer port answers GET /version, and every caller counts as an inbound peer, so
-// a test can check that the port is reachable.
+// a test can check that the port is reachable. TALVOD_LEDGER (the explorer ledger stand-in's base
+// URL, http://HOST:PORT): a block submitted with a mining address credits its reward there, minted at
+// the current DAA score so that it matures like a real one; TALVOD_BLOCK_REWARD_DRIB (default 50 TVO).
 #include "devnet_tool.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -123,6 +126,22 @@ class Node {
   }
 };
 
+// The block reward paid to `address` in the explorer ledger stand-in, when the node knows one.
+void credit_reward(const std::string& address) {
+  const char* ledger = std::getenv("TALVOD_LEDGER");
+  if (!ledger || !*ledger) return;
+  const long reward = devnet::knob("TALVOD_BLOCK_REWARD_DRIB", 5'000'000'000);
+  httplib::Client client(ledger);
+  client.set_connection_timeout(2);
+  client.set_read_timeout(5);
+  const json funds = json::array({{{"address", address}, {"coins", json::array({{{"amount", reward}, {"age", 0}}})}}});
+  const auto result = client.Post("/_devnet/fund", funds.dump(), "application/json");
+  if (result && result->status == 200)
+    devnet::info("BDAG", "Credited the block reward of " + std::to_string(reward) + " drib to " + address);
+  else
+    devnet::warn("BDAG", "Could not credit the block reward to " + address + ": " + devnet::failure_text(result));
+}
+
 void serve_rpc(httplib::Server& server, Node& node) {
   const auto reply = [](httplib::Response& res, const json& body, int status = 200) {
     res.status = status;
@@ -139,6 +158,7 @@ void serve_rpc(httplib::Server& server, Node& node) {
     } else {
       const std::string hash = block["hash"];
       devnet::info("BDAG", "Accepted block " + hash + " submitted via RPC");
+      if (const auto address = block.value("miningAddress", json{}); address.is_string()) credit_reward(address);
       reply(res, {{"accepted", true}});
     }
   });

@@ -30,6 +30,20 @@ std::string read_log_tail(const AppContext& app, const std::string& role, std::s
   return read_tail(*path, budget);
 }
 
+namespace {
+constexpr std::size_t kLineBytes = 200;
+}  // namespace
+
+std::vector<std::string> newest_lines(std::string_view tail, size_t count) {
+  std::vector<std::string> newest;
+  auto lines = split_lines(tail);
+  for (auto line = lines.rbegin(); line != lines.rend() && newest.size() < count; ++line) {
+    auto text = trim(*line);
+    if (!text.empty()) newest.emplace(newest.begin(), text.substr(0, kLineBytes));
+  }
+  return newest;
+}
+
 Result<std::string> log_for_viewing(const AppContext& app, const std::string& role) {
   static constexpr std::array<std::string_view, 4> roles{"node", "miner", "stratum", "pool"};
   if (std::find(roles.begin(), roles.end(), role) == roles.end())

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app_context.h"
 
@@ -13,6 +15,8 @@ inline constexpr std::size_t kNodeTailBudget = 9000;
 inline constexpr std::size_t kStratumTailBudget = 8000;
 inline constexpr std::size_t kPoolTailBudget = 3000;
 inline constexpr std::size_t kSoloMinerTailBudget = 3000;
+// How many of a log's newest lines a status answer carries, for the card to show while the child runs.
+inline constexpr std::size_t kNewestLines = 4;
 
 // The last `budget` bytes of the file (all of a shorter file) as text. Empty when the file cannot
 // be read or the bytes are not valid UTF-8 as a whole (no lossy decoding: a tail that starts
@@ -21,6 +25,9 @@ std::string read_tail(const std::filesystem::path& file, std::size_t budget);
 
 // read_tail of a role's log; empty when its path cannot be formed.
 std::string read_log_tail(const AppContext& app, const std::string& role, std::size_t budget);
+
+// The newest `count` non-empty lines of a log's tail, oldest first, each cut to 200 bytes.
+std::vector<std::string> newest_lines(std::string_view tail, std::size_t count);
 
 // How much of a role's log the page may show the user.
 inline constexpr std::size_t kLogViewBudget = 64 * 1024;

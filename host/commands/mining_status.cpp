@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "log_tail.h"
@@ -127,6 +128,71 @@ std::string parse_pool_speed(std::string_view tail) {
   return "";
 }
 
+namespace {
+
+constexpr std::string_view kLinkErrors[] = {
+    "connection failed", "connection refused", "connection lost", "connection closed", "connection timed out",
+    "connection error", "failed to connect", "could not connect", "unable to connect", "cannot connect",
+    "disconnected", "cannot resolve", "could not resolve", "timed out", "refused",
+};
+constexpr std::string_view kLinkUp[] = {"connected to", "logged in", "authorized", "login succeeded", "subscribed"};
+
+bool has_any(std::string_view line, std::span<const std::string_view> words) {
+  return std::any_of(words.begin(), words.end(),
+                     [&](std::string_view word) { return find_ignoring_ascii_case(line, word) != std::string_view::npos; });
+}
+
+// The count after `word` ("accepted 12", "Accepted: 12", "accepted=12"), if the line gives one.
+std::optional<uint64_t> count_after(std::string_view line, std::string_view word) {
+  auto at = find_ignoring_ascii_case(line, word);
+  if (at == std::string_view::npos) return std::nullopt;
+  auto rest = line.substr(at + word.size());
+  while (!rest.empty() && (rest.front() == ' ' || rest.front() == ':' || rest.front() == '=')) rest.remove_prefix(1);
+  uint64_t value = 0;
+  size_t digits = 0;
+  for (; digits < rest.size() && digits < 18 && rest[digits] >= '0' && rest[digits] <= '9'; ++digits)
+    value = value * 10 + static_cast<uint64_t>(rest[digits] - '0');
+  if (digits == 0) return std::nullopt;
+  return value;
+}
+
+constexpr size_t kShownLineBytes = 200;  // of an error line shown on the card
+
+}  // namespace
+
+PoolLink parse_pool_link(std::string_view tail) {
+  PoolLink link;
+  auto lines = split_lines(tail);
+  bool decided = false;
+  for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+    if (!link.accepted) {
+      link.accepted = count_after(*line, "accepted");
+      if (link.accepted) link.rejected = count_after(*line, "rejected");
+    }
+    if (decided) continue;
+    if (has_any(*line, kLinkErrors)) {
+      link.state = "error";
+      link.error_line = std::string(trim(line->substr(0, kShownLineBytes)));
+      decided = true;
+    } else if (has_any(*line, kLinkUp) || count_after(*line, "accepted")) {
+      link.state = "connected";
+      decided = true;
+    }
+    if (decided && link.accepted) break;
+  }
+  return link;
+}
+
+std::string parse_accepted_block(std::string_view tail) {
+  auto lines = split_lines(tail);
+  for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+    auto words = split_words(*line);
+    for (size_t i = 0; i + 2 < words.size(); ++i)
+      if (words[i] == "Block" && words[i + 2] == "accepted") return std::string(words[i + 1]);
+  }
+  return "";
+}
+
 MiningFigures parse_hash_rate_sentence(std::string_view tail) {
   constexpr std::string_view kSentence = "hash rate is ";
   MiningFigures figures;
@@ -145,20 +211,29 @@ nlohmann::json mining_status(const AppContext& app, Procs& procs) {
   bool bridge = is_running(procs.stratum_child);
   bool pool = is_running(procs.pool_child);
   MiningFigures figures;
+  const std::string solo_tail = solo ? read_log_tail(app, "miner", kSoloMinerTailBudget) : "";
   if (bridge) {
     figures = parse_bridge_table(read_log_tail(app, "stratum", kStratumTailBudget));
   } else if (solo) {
-    figures = parse_hash_rate_sentence(read_log_tail(app, "miner", kSoloMinerTailBudget));
+    figures = parse_hash_rate_sentence(solo_tail);
   }
-  std::string pool_rate = pool ? parse_pool_speed(read_log_tail(app, "pool", kPoolTailBudget)) : "";
+  const std::string pool_tail = pool ? read_log_tail(app, "pool", kPoolTailBudget) : "";
+  const PoolLink link = parse_pool_link(pool_tail);
+  auto optional_count = [](const std::optional<uint64_t>& count) { return count ? nlohmann::json(*count) : nlohmann::json(); };
   return {
       {"miner", solo},
       {"pool", pool},
       {"stratum", bridge},
       {"hashrate", figures.hashrate},
-      {"poolHashrate", pool_rate},
+      {"poolHashrate", pool ? parse_pool_speed(pool_tail) : ""},
       {"workers", figures.workers},
       {"blocks", figures.blocks},
+      {"lastBlock", parse_accepted_block(solo_tail)},
+      {"poolLink", pool ? link.state : ""},
+      {"poolError", link.error_line},
+      {"poolAccepted", optional_count(link.accepted)},
+      {"poolRejected", optional_count(link.rejected)},
+      {"poolLines", newest_lines(pool_tail, kNewestLines)},
   };
 }
 

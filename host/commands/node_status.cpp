@@ -42,14 +42,15 @@ SyncState parse_node_tail(std::string_view tail) {
 
 nlohmann::json node_status(const AppContext& app, Procs& procs) {
   bool running = is_running(procs.node_child);
-  SyncState sync;
-  if (running) sync = parse_node_tail(read_log_tail(app, "node", kNodeTailBudget));
+  const std::string tail = running ? read_log_tail(app, "node", kNodeTailBudget) : "";
+  const SyncState sync = parse_node_tail(tail);
   return {
       {"running", running},
       {"synced", sync.synced},
       {"detail", sync.detail},
       {"mode", procs.node_mode.get()},
       {"uptimeSecs", seconds_since(procs.node_started.get())},
+      {"lines", newest_lines(tail, kNewestLines)},
   };
 }
 

@@ -19,7 +19,7 @@ struct SyncState {
 // The sync state that the newest decisive line of a node log tail shows.
 SyncState parse_node_tail(std::string_view tail);
 
-// {running, synced, detail, mode, uptimeSecs}. Never fails.
+// {running, synced, detail, mode, uptimeSecs, lines}: lines, the log's newest lines while it runs. Never fails.
 nlohmann::json node_status(const AppContext& app, Procs& procs);
 
 }  // namespace talvo

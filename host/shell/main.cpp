@@ -6,10 +6,12 @@
 #include <clocale>
 #include <cstdio>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "app_context.h"
 #include "build_profile.h"
+#include "log_bound.h"
 #include "main_window.h"
 #include "procs.h"
 
@@ -18,9 +20,13 @@ int main(int argc, char** argv) {
   // Tests shorten the relay's POST limit to see a slow runner fail; honoured only under automation.
   constexpr std::string_view kRelayPostLimit = "--relay-post-limit-ms=";
   std::optional<long> relay_post_ms;
+  // Tests read the notifications the host shows from this file; honoured only under automation.
+  constexpr std::string_view kNotificationRecord = "--notification-record=";
+  std::string notification_record;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (talvo::profile::kAutomation && arg == "--automation") options.automation = true;
+    if (arg.starts_with(kNotificationRecord)) notification_record = arg.substr(kNotificationRecord.size());
     if (arg.starts_with(kRelayPostLimit)) {
       long ms = 0;
       const auto digits = arg.substr(kRelayPostLimit.size());
@@ -43,6 +49,10 @@ int main(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");
   talvo::AppContext app = talvo::AppContext::from_system();
   if (options.automation && relay_post_ms) app.limits.relay_post = std::chrono::milliseconds(*relay_post_ms);
+  if (options.automation) options.notification_record = notification_record;
   talvo::Procs procs;
+  // Children write their logs for as long as they run: the keeper holds each to its bound meanwhile.
+  const auto logs = talvo::role_logs(app);
+  talvo::LogKeeper log_keeper([&logs] { return logs; }, talvo::kChildLogBound, talvo::kLogCheckPeriod);
   return talvo::shell::run_main_window(app, procs, options);
 }

@@ -13,6 +13,7 @@
 #include "app_origin.h"
 #include "asset_scheme.h"
 #include "link_opener.h"
+#include "notifications.h"
 #include "page_assets.h"
 #include "page_bridge.h"
 #include "procs.h"
@@ -141,6 +142,7 @@ void on_activate(GtkApplication* application, gpointer data) {
   gtk_container_add(GTK_CONTAINER(window), view);
 
   install_link_opener(shell->view);
+  install_notifications(shell->context, shell->view, shell->options.notification_record);
   shell->bridge.install(shell->view);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), shell);

@@ -1,5 +1,7 @@
 #pragma once
 // The window `main`: the web view on the app's start page, its policies and the window-destroyed rule.
+#include <string>
+
 namespace talvo {
 struct AppContext;
 struct Procs;
@@ -9,6 +11,7 @@ namespace talvo::shell {
 
 struct ShellOptions {
   bool automation = false;  // accept WebDriver sessions (tests only)
+  std::string notification_record;  // a file that records each notification shown (tests only)
 };
 
 // Opens the window and runs until it is closed; answers the process exit status. Ends the process with a

@@ -9,6 +9,7 @@ import * as earn from './screens/earn/index.js';
 import * as mining from './screens/mining/index.js';
 import * as network from './screens/network/index.js';
 import * as wallet from './screens/wallet/index.js';
+import { resumeOnLaunch } from './state/resume.js';
 
 const APP_VERSION = '2.3.0';
 
@@ -31,3 +32,4 @@ wallet.renderWallet();
 // The fragment names the first screen only when it is exactly a screen name.
 const first = location.hash.slice(1);
 tab(SCREENS.includes(first) ? first : 'dash');
+resumeOnLaunch();

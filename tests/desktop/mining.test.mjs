@@ -2,12 +2,14 @@
 // the dashboard's mining card, the stored pool settings across a restart, and a failed engine's log.
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { addrFromPriv, unhex } from '../../page/wallet/wallet.js';
 import { OUT_DIR } from '../lib/browser.mjs';
 import { BUILD_DIR, chartLineReach, childProcesses, isAlive, missingPrerequisite, newSession, waitFor } from '../lib/webdriver.mjs';
 import { openWindow, pageStarted } from '../lib/window-suite.mjs';
+import { isPrivateIPv4 } from '../../page/src/screens/mining/views.js';
 
 const ENGINE = join(BUILD_DIR, 'app', 'bin', 'talvo-poolminer');
 const ADDRESS = addrFromPriv(unhex('01'.padStart(64, '0')));
@@ -15,6 +17,10 @@ const POOL_URL = 'stratum+tcp://pool.example.com:3333';
 const POLL_WAIT = 15000; // the mining status poll ticks every 4 s
 /** Where the stand-in engine records the arguments it was given. */
 const argsFileIn = (home) => join(home.root, 'engine-args.json');
+/** The stand-ins crash on demand while a file of their name exists in this folder. */
+const crashDirIn = (home) => join(home.root, 'crash');
+/** Where the host records the notifications it shows. */
+const NOTES = join(tmpdir(), `talvo-notifications-${process.pid}.log`);
 const skip = missingPrerequisite() || (!existsSync(ENGINE) && `no stand-in pool engine at ${ENGINE}`);
 
 /** A picture of the window for reviewers, not a check. */
@@ -65,8 +71,12 @@ test('mining in the window with the stand-ins', { skip, timeout: 240000 }, async
       TALVO_STRATUM_FAKE_RIGS: '2',
       TALVO_POOLMINER_STEP_MS: '300',
       TALVO_POOLMINER_ARGS_FILE: argsFileIn(home),
+      TALVO_CRASH_DIR: crashDirIn(home),
     }),
+    args: ['--automation', `--notification-record=${NOTES}`],
   });
+  rmSync(NOTES, { force: true });
+  t.after(() => rmSync(NOTES, { force: true }));
   t.after(w.close);
   const { home, driver } = w;
   const argsFile = argsFileIn(home);
@@ -105,9 +115,42 @@ test('mining in the window with the stand-ins', { skip, timeout: 240000 }, async
     assert.equal(await page.hidden('m-gpu-log'), true, 'a stop the user asked for is no failure');
   });
 
+  await t.test('a miner that crashes is restarted after its back-off; with restarting off it stays stopped and the user is told', async (tt) => {
+    mkdirSync(crashDirIn(home), { recursive: true });
+    const crash = join(crashDirIn(home), 'talvominer');
+    await session.click('#nav-dash');
+    await page.press('#d-notify-on'); // asked once on the dashboard
+    assert.equal(await page.hidden('d-notify'), true);
+    await session.click('#nav-mining');
+    await page.clickFor('m-gpu-start', 'Solo mining started. It begins once the node is synced.');
+    const [first] = page.children('talvominer');
+    writeFileSync(crash, '');
+    await waitFor(async () => /^The miner stopped by itself \(.*crashing on demand.*\)\. Restarting in \d+ s\./.test(await page.text('m-gpu-log')),
+      POLL_WAIT, 'the card to say the miner restarts');
+    assert.match(await page.text('d-mining'), /^Restarting in \d+ s$/, 'the dashboard never calls it active');
+    await screenshot(session, tt, 'mining-restarting.png');
+    rmSync(crash);
+    await waitFor(async () => /^Restarted 1 time; it last stopped by itself at \d\d:\d\d:\d\d\./.test(await page.text('m-gpu-log')),
+      15000 + POLL_WAIT, 'the miner to run again');
+    const [again] = page.children('talvominer');
+    assert.notEqual(again.pid, first.pid);
+    assert.deepEqual(again.args, first.args, 'started again the same way');
+
+    await page.press('#m-autorestart'); // off
+    writeFileSync(crash, '');
+    await waitFor(async () => (await page.text('d-mining')) === 'Stopped: crashed', POLL_WAIT, 'the dashboard to say it crashed');
+    assert.match(await page.text('m-gpu-log'), /^The miner stopped by itself and is not restarted: .*crashing on demand/);
+    await waitFor(() => existsSync(NOTES) && readFileSync(NOTES, 'utf8').includes('\n'), 5000, 'the notification to reach the host');
+    assert.equal(readFileSync(NOTES, 'utf8'),
+      'The solo miner stopped\tThe solo miner stopped by itself and is not restarted. Its log is on the Mining screen.\n');
+    rmSync(crash);
+    await page.press('#m-autorestart'); // back on for the tests after this one
+    await page.clickFor('m-gpu-stop', 'Miner stopped.');
+  });
+
   await t.test('stratum start shows the endpoint on each LAN address, or why rigs cannot reach it, and counts the rigs', async (tt) => {
     const lan = (await session.invoke('lan_ip', {})).value;
-    const addresses = (await session.invoke('lan_addresses', {})).value;
+    const addresses = (await session.invoke('lan_addresses', {})).value.filter(isPrivateIPv4);
     await page.clickFor('m-asic-start', 'ASIC stratum running. Point your rigs at it once synced.');
     assert.equal(await page.hidden('m-stratum-box'), false);
     const shown = {
@@ -116,6 +159,7 @@ test('mining in the window with the stand-ins', { skip, timeout: 240000 }, async
       noLan: !(await page.hidden('m-stratum-nolan')),
     };
     const endpoint = (address) => `stratum+tcp://${address}:5555`;
+    assert.match(await page.text('m-stratum-box'), /open to your local network and to anything else that reaches this machine on port 5555/);
     if (addresses.length === 0) {
       // A machine without a network (the tests' own namespace): no loopback endpoint for rigs.
       assert.deepEqual(shown, { url: '', reach: false, others: null, noLan: true });
@@ -164,13 +208,14 @@ test('mining in the window with the stand-ins', { skip, timeout: 240000 }, async
     await page.clickFor('p-start', 'Engine started.');
     const engineCard = () => session.execute(`const t = (id) => document.getElementById(id).textContent;
       return { state: t('p-state'), dot: document.getElementById('p-dot').className, speed: t('p-speed'), uptime: t('p-uptime'),
-               solo: t('m-hashrate'), dash: t('d-mine-detail') }`);
+               solo: t('m-hashrate'), dash: t('d-mine-detail'), shares: t('p-shares') }`);
     const running = await waitFor(async () => {
       const card = await engineCard();
       return /^\d+(\.\d+)? [KMGT]?H\/s$/.test(card.speed) && card;
     }, 2 * POLL_WAIT, 'the engine speed on the Pool view');
     assert.equal(running.state, 'Running');
     assert.equal(running.dot, 'dot g');
+    assert.match(running.shares, /^\d+ accepted · 0 rejected$/);
     assert.match(running.uptime, /^\d+s$/);
     assert.equal(running.solo, '0 H/s', 'the Solo view shows the solo miner only');
     assert.match(running.dash, /^Pool engine \d+(\.\d+)? [KMGT]?H\/s$/);
@@ -178,21 +223,39 @@ test('mining in the window with the stand-ins', { skip, timeout: 240000 }, async
     await page.clickFor('p-stop', 'Engine stopped.');
     await waitFor(async () => (await engineCard()).state === 'Stopped', POLL_WAIT, 'the engine card to read Stopped');
     assert.equal((await engineCard()).speed, '-');
-    const stored = await session.execute(`return localStorage.getItem('talvo_pool_cfg')`);
-    assert.equal(stored, JSON.stringify({ url: POOL_URL, wallet: ADDRESS, worker: 'rig7' })); // never the password
+    const stored = JSON.parse(await session.execute(`return localStorage.getItem('talvo_pool_cfg')`));
+    assert.equal(stored.pass, undefined); // never the password
+    assert.deepEqual([stored.url, stored.wallet, stored.worker, stored.path], [POOL_URL, ADDRESS, 'rig7', ENGINE]);
   });
 
-  await t.test('an engine that ends at once is reported with its log', async () => {
+  await t.test('an engine that ends at once is reported with its last line and its log, and is restarted after the back-off', async () => {
     await page.setValue('p-engine', 'custom');
     await page.setValue('p-customargs', '--user {user}'); // no pool: the stand-in refuses to run
     await page.clickFor('p-start', 'Engine started.');
     await waitFor(async () => !(await page.hidden('p-engine-log')), POLL_WAIT, 'the engine card to report the stop');
-    assert.match(await page.text('p-engine-log'), /^The engine stopped\.Show log/);
-    assert.equal(await page.text('p-state'), 'Failed');
+    assert.match(await page.text('p-engine-log'), /^The engine stopped by itself \(.*no pool given: pass --pool URL.*\)\. Restarting in \d+ s\.Show log/);
+    assert.match(await page.text('p-state'), /^Restarting in \d+ s$/);
     await page.press('#p-engine-log button');
-    await waitFor(async () => /no pool given/.test(await page.text('p-engine-log')), 5000, 'the log in the card');
+    await waitFor(async () => /talvo-poolminer version/.test(await page.text('p-engine-log')), 5000, 'the log in the card');
     assert.deepEqual(await session.execute("const log = document.querySelector('#p-engine-log pre'); return [log.tabIndex, log.getAttribute('aria-label')]"),
       [0, 'pool log'], 'the keyboard can reach and scroll the log');
+    await page.clickFor('p-stop', 'Engine stopped.'); // a stop ends the restarts
+    assert.equal(await page.hidden('p-engine-log'), true);
+    assert.equal(await page.text('p-state'), 'Stopped');
+  });
+
+  await t.test('an engine that cannot reach its pool says so in its own words, never "Running" with a speed', async () => {
+    await page.setValue('p-url', 'stratum+tcp://pool.invalid:3333'); // the stand-in reaches no .invalid host
+    await page.setValue('p-customargs', '--pool {url} --user {user}');
+    await page.clickFor('p-start', 'Engine started.');
+    await waitFor(async () => /Connection to stratum\+tcp:\/\/pool\.invalid:3333 failed: cannot resolve host/.test(await page.text('p-state')),
+      POLL_WAIT, "the engine's own error line");
+    assert.equal(await page.text('p-speed'), '-');
+    assert.equal(await page.text('d-mine-detail'), 'Pool engine connecting to the pool');
+    await waitFor(async () => /GPU0: Total Speed/.test(await page.text('p-lines')), POLL_WAIT, 'its newest lines while it runs');
+    await page.clickFor('p-stop', 'Engine stopped.');
+    await page.setValue('p-url', POOL_URL);
+    await page.setValue('p-customargs', '--user {user}');
   });
 
   await t.test('a failed launch is reported, and its log says why and what was tried', async () => {
@@ -210,7 +273,7 @@ test('mining in the window with the stand-ins', { skip, timeout: 240000 }, async
     assert.ok(log.startsWith(`could not start: No such file or directory (os error 2)\ncommand: '${missing}' '--user'`), log);
   });
 
-  await t.test('after a restart the pool url and worker come back, wallet and password do not', async () => {
+  await t.test('after a restart the pool url, worker and engine path come back, wallet and password do not', async () => {
     const { hostPid } = session;
     await session.closeWindow(); // an orderly close, so the web view's storage is written out
     await waitFor(() => !isAlive(hostPid), 10000, 'the host to end');
@@ -222,6 +285,7 @@ test('mining in the window with the stand-ins', { skip, timeout: 240000 }, async
     assert.equal(await session.execute(`return document.getElementById('p-worker').value`), 'rig7');
     assert.equal(await session.execute(`return document.getElementById('p-wallet').value`), '');
     assert.equal(await session.execute(`return document.getElementById('p-pass').value`), '');
+    assert.equal(await session.execute(`return document.getElementById('p-enginepath').value`), join(home.root, 'no-such-miner'));
     assert.equal(await again.hidden('m-stratum-box'), true);
   });
 });

@@ -42,6 +42,8 @@ describe('network node screen with the stand-in node', { skip }, () => {
     }, 10);
     try {
       await w.session.click('#nn-start');
+      // Mining uses the running node: restarting it as a public one is asked first.
+      assert.match(await w.session.answerQuestion(true), /^The node that mining uses runs now\. Starting a public node restarts it/);
       await waitFor(() => firstNew, 10000, 'the public node');
     } finally {
       clearInterval(watch);
@@ -52,6 +54,9 @@ describe('network node screen with the stand-in node', { skip }, () => {
     assert.ok(pub.args.includes('--listen=0.0.0.0:22111'), pub.args.join(' '));
     assert.ok(pub.args.some((a) => a.startsWith('--appdir=') && a.endsWith('/node')), 'the pruned node shares the local node\'s database');
     assert.equal(await w.text('toast'), 'Public node starting.');
+    await w.waitText('nn-mode', 'Public');
+    assert.equal(await w.session.execute("return document.getElementById('nn-node-log').hidden"), true,
+      'a planned restart is no stop to report');
   });
 
   test('the public node syncs, and shows its peers, uptime, sync bar and reachability', async (t) => {
@@ -154,9 +159,11 @@ describe('a node that does not start offers its log', { skip }, () => {
     writeFileSync(join(w.tools, 'bin', 'talvod'), '#!/bin/sh\necho "talvod: the database in $1 is damaged, cannot open it" >&2\nexit 1\n', { mode: 0o755 });
     await w.session.click('#nn-start');
     await w.waitText('toast', 'Public node starting.');
-    // The notice of the refused start gives way to the one of the node that ended.
-    await waitFor(async () => (await notice())?.[0] === 'The node stopped.', 10000, 'the notice');
-    assert.deepEqual(await notice(), ['The node stopped.', 'Show log']);
+    // The notice of the refused start gives way to the one of the node that ended, with its last line.
+    await waitFor(async () => /^The node stopped by itself/.test((await notice())?.[0]), 10000, 'the notice');
+    const [text, button] = await notice();
+    assert.match(text, /^The node stopped by itself \(talvod: the database in \S+ is damaged, cannot open it\)\. Restarting in \d+ s\.$/);
+    assert.equal(button, 'Show log');
     assert.match(await shownLog(), /talvod: the database in --appdir=\S+\/node is damaged, cannot open it/);
   });
 });

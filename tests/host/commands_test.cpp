@@ -51,11 +51,14 @@ TEST_F(Commands, LocalNodeStartsOnceAndStops) {
                              "Processed 12 block headers (37) so far\n");
   auto status = node_status(app, procs);
   EXPECT_EQ(status, (json{{"running", true}, {"synced", false}, {"detail", "37% headers"}, {"mode", "local"},
-                          {"uptimeSecs", 0}}));
+                          {"uptimeSecs", 0},
+                          {"lines", {"[--utxoindex]", "[--rpclisten=127.0.0.1:22110]", "[--archival]",
+                                     "Processed 12 block headers (37) so far"}}}));
 
   EXPECT_EQ(stop_node(procs), "stopped");
   EXPECT_EQ(node_status(app, procs),
-            (json{{"running", false}, {"synced", false}, {"detail", ""}, {"mode", ""}, {"uptimeSecs", 0}}));
+            (json{{"running", false}, {"synced", false}, {"detail", ""}, {"mode", ""}, {"uptimeSecs", 0},
+                  {"lines", json::array()}}));
 }
 
 TEST_F(Commands, ANodeThatEndedByItselfKeepsItsModeUntilStopped) {
@@ -120,7 +123,9 @@ TEST_F(Commands, SoloMinerGetsTheNodeAndTheAddress) {
   ASSERT_TRUE(logged("miner", "GH/s"));
   EXPECT_EQ(log("miner"), "[--rpcserver=127.0.0.1:22110]\n[--miningaddr=talvo:]\nCurrent hash rate is 1.52 GH/s\n");
   EXPECT_EQ(mining_status(app, procs), (json{{"miner", true}, {"pool", false}, {"stratum", false}, {"hashrate", "1.52 GH/s"},
-                                             {"poolHashrate", ""}, {"workers", 0}, {"blocks", 0}}));
+                                             {"poolHashrate", ""}, {"workers", 0}, {"blocks", 0}, {"lastBlock", ""},
+                                             {"poolLink", ""}, {"poolError", ""}, {"poolAccepted", nullptr},
+                                             {"poolRejected", nullptr}, {"poolLines", json::array()}}));
   EXPECT_EQ(stop_miner(procs), "stopped");
   EXPECT_EQ(mining_status(app, procs)["miner"], false);
 }
@@ -150,7 +155,9 @@ TEST_F(Commands, StratumBridgeGetsAFreshConfigurationInItsDirectory) {
   ASSERT_EQ(*start_pool_miner(app, procs, (dir.path / "bin" / "engine").string(), {}), "started");
   ASSERT_TRUE(logged("pool", "accepted"));
   EXPECT_EQ(mining_status(app, procs), (json{{"miner", false}, {"pool", true}, {"stratum", true}, {"hashrate", "1.20 TH/s"},
-                                             {"poolHashrate", "2.15 GH/s"}, {"workers", 1}, {"blocks", 2}}));
+                                             {"poolHashrate", "2.15 GH/s"}, {"workers", 1}, {"blocks", 2}, {"lastBlock", ""},
+                                             {"poolLink", "connected"}, {"poolError", ""}, {"poolAccepted", 4},
+                                             {"poolRejected", nullptr}, {"poolLines", {"GPU0: Speed: 2.15 GH/s, accepted 4"}}}));
   EXPECT_EQ(stop_stratum(procs), "stopped");
   auto pool_alone = mining_status(app, procs);
   EXPECT_EQ(pool_alone["hashrate"], "0 H/s");

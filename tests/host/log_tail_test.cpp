@@ -41,6 +41,14 @@ TEST(LogTail, ReadsARolesLogUnderTheDataDirectory) {
   EXPECT_EQ(read_log_tail(app, "node", 100), "");
 }
 
+TEST(LogTail, NewestLinesOldestFirstWithoutBlanksEachCut) {
+  using Lines = std::vector<std::string>;
+  EXPECT_EQ(newest_lines("a\nb\n\n  \nc\nd\ne\n", 3), (Lines{"c", "d", "e"}));
+  EXPECT_EQ(newest_lines("only\n", 4), (Lines{"only"}));
+  EXPECT_EQ(newest_lines("", 4), Lines{});
+  EXPECT_EQ(newest_lines(std::string(300, 'x'), 1), Lines{std::string(200, 'x')});
+}
+
 TEST(LogTail, LogForViewingReadsOnlyTheFourRoleLogs) {
   TempDir dir;
   auto app = test::app_in(dir.path);

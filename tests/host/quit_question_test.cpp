@@ -68,7 +68,9 @@ TEST(QuitQuestion, APageThatStopsAnsweringProbesClosesAfterTheLimit) {
   for (bool failed_probe : {false, true}) {
     QuitQuestion while_asking = asking();
     ASSERT_EQ(while_asking.time_up(), Step::probe);
-    if (failed_probe) EXPECT_EQ(while_asking.probed(std::nullopt), Step::wait);
+    if (failed_probe) {
+      EXPECT_EQ(while_asking.probed(std::nullopt), Step::wait);
+    }
     EXPECT_EQ(while_asking.time_up(), Step::close) << (failed_probe ? "a failed probe" : "no answer");
     EXPECT_EQ(while_asking.close_requested({"node"}), Step::probe) << "the question is over";
   }

@@ -94,6 +94,37 @@ TEST(PoolSpeed, NewestNumberWithAUnitAfterSpeed) {
   for (const auto& c : cases) EXPECT_EQ(parse_pool_speed(c.tail), c.rate) << c.tail;
 }
 
+TEST(PoolLink, TheNewestLineThatSpeaksOfThePoolDecides) {
+  using Count = std::optional<uint64_t>;
+  struct Case {
+    std::string_view tail;
+    PoolLink link;
+  } cases[] = {
+      {"", {"connecting", "", {}, {}}},
+      {"Connecting to stratum+tcp://p:1\nGPU0: Total Speed: 973 MH/s\n", {"connecting", "", {}, {}}},
+      {"Connecting to p\nConnected to p\nAuthorized as w\n", {"connected", "", {}, {}}},
+      // the engine hashes on while the pool cannot be reached: its own error line, not "Running"
+      {"Connected to p\n[ERR] Connection to p failed: Connection refused, retrying\nGPU0: Total Speed: 973 MH/s\n",
+       {"error", "[ERR] Connection to p failed: Connection refused, retrying", {}, {}}},
+      {"Pool disconnected\n", {"error", "Pool disconnected", {}, {}}},
+      {"cannot resolve host p.example\n", {"error", "cannot resolve host p.example", {}, {}}},
+      // shares reported prove the link; the newest counts are taken
+      {"[ERR] connection lost\nGPU0: Speed 1 GH/s, accepted 4, rejected 1\n", {"connected", "", Count{4}, Count{1}}},
+      {"Accepted: 12 Rejected: 0\nnoise\n", {"connected", "", Count{12}, Count{0}}},
+      {"accepted=7\nConnection timed out\n", {"error", "Connection timed out", Count{7}, {}}},
+      {"accepted shares will show here\n", {"connecting", "", {}, {}}},  // no number: not a count
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_pool_link(c.tail), c.link) << c.tail;
+}
+
+TEST(AcceptedBlock, TheNewestAcceptedBlocksHash) {
+  EXPECT_EQ(parse_accepted_block("INF MINR: Block aa accepted by talvod\nINF MINR: Found block bb, submitting it\n"
+                                 "WRN MINR: Block bb rejected: status 500\n"),
+            "aa");
+  EXPECT_EQ(parse_accepted_block("Block aa accepted by talvod\nBlock cc accepted by talvod\n"), "cc");
+  EXPECT_EQ(parse_accepted_block("Found block dd, submitting it\n"), "");
+}
+
 TEST(SoloHashRateSentence, RestOfTheNewestLineTrimmed) {
   struct Case {
     std::string_view tail;

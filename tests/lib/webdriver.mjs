@@ -199,6 +199,7 @@ export async function newSession(driver, { binary = HOST_BINARY, args = ['--auto
     /** A PNG of the window. */
     screenshot: async () => Buffer.from(await call('GET', `${base}/screenshot`, undefined, AbortSignal.timeout(20000)), 'base64'),
     windowHandles: () => call('GET', `${base}/window/handles`),
+    minimize: () => call('POST', `${base}/window/minimize`, {}),
     closeWindow: () => call('DELETE', `${base}/window`),
     /** Ends the session and waits for the host to end. */
     end: async () => {

@@ -1,7 +1,7 @@
 // The worker loop on a fake clock: switching on and off, registration, ticks, earnings and health.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { HEALTH_MS, TEXTS, TICK_MS, createEarnWorker } from '../../page/src/screens/earn/earn-worker.js';
+import { HEALTH_MS, RUNNER_RETRY_MS, TEXTS, TICK_MS, createEarnWorker } from '../../page/src/screens/earn/earn-worker.js';
 import { fmtEarned } from '../../page/src/lib/format.js';
 
 const COORD = 'http://coord.test';
@@ -191,8 +191,64 @@ test('a failing model answers "__error__"; a failing result or earnings request 
   await worker.setEarn(true);
   await clock.advance(TICK_MS);
   assert.equal(log.requests.find((r) => r.path === '/v1/worker/result').body.answer, '__error__');
-  assert.equal(log.states.at(-1), TEXTS.submitted);
+  assert.equal(log.states.at(-1), TEXTS.runnerFailed('HTTP status 500')); // never "Answer submitted"
   assert.deepEqual([log.earned, log.verified], [[], []]);
+});
+
+test('three runner failures in a row pause the worker: no task is taken until the runner answers again', async () => {
+  let runnerUp = false;
+  let detections = 0;
+  const { worker, clock, log, paths } = harness({
+    coord: { '/v1/worker/next': { taskId: 't1' } },
+    detect: async () => (detections++, detections === 1 || runnerUp ? 'tiny' : null),
+    runModel: async (task) => {
+      if (!runnerUp) throw new Error('connection refused');
+      return `answer to ${task.taskId}`;
+    },
+  });
+  await worker.setEarn(true);
+  await clock.advance(TICK_MS * 2);
+  assert.equal(log.states.at(-1), TEXTS.runnerFailed('connection refused'));
+  await clock.advance(TICK_MS);
+  assert.equal(log.states.at(-1), TEXTS.paused('connection refused'));
+  assert.equal(log.health.at(-1).worker, 'Paused');
+  assert.equal(worker.state().ticking, false);
+  const asked = paths().filter((p) => p === 'next').length;
+  assert.equal(asked, 3);
+  await clock.advance(RUNNER_RETRY_MS * 2); // the runner still fails its check: nothing is asked of the coordinator
+  assert.equal(paths().filter((p) => p === 'next').length, asked);
+  assert.equal(paths().filter((p) => p === 'result').length, 3);
+  runnerUp = true;
+  await clock.advance(RUNNER_RETRY_MS);
+  assert.equal(log.states.at(-1), TEXTS.contributing('tiny'));
+  await clock.advance(TICK_MS);
+  assert.equal(log.states.at(-1), TEXTS.submitted);
+  assert.equal(log.requests.filter((r) => r.path === '/v1/worker/result').at(-1).body.answer, 'answer to t1');
+  await clock.advance(HEALTH_MS);
+  assert.equal(log.health.at(-1).worker, 'Connected');
+});
+
+test('a switch-off while paused stops the runner checks; a success between failures starts the count over', async () => {
+  let calls = 0;
+  const { worker, clock } = harness({
+    coord: { '/v1/worker/next': { taskId: 't1' } },
+    runModel: async () => {
+      calls += 1;
+      if (calls % 3 === 0) return 'fine'; // fail, fail, succeed: never three in a row
+      throw new Error('HTTP status 500');
+    },
+  });
+  await worker.setEarn(true);
+  await clock.advance(TICK_MS * 9);
+  assert.equal(worker.state().paused, null);
+  assert.equal(worker.state().ticking, true);
+  const failing = harness({ coord: { '/v1/worker/next': { taskId: 't1' } }, runModel: async () => { throw new Error('down'); } });
+  await failing.worker.setEarn(true);
+  await failing.clock.advance(TICK_MS * 3);
+  assert.equal(failing.worker.state().paused, 'down');
+  await failing.worker.setEarn(false);
+  assert.equal(failing.clock.count(), 0);
+  assert.equal(failing.log.states.at(-1), TEXTS.off);
 });
 
 test('a tick without a token registers; an unreachable coordinator shows "retrying" and the next tick tries again', async () => {

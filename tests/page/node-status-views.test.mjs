@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { networkNodeCard, nodeDetail } from '../../page/src/screens/dashboard/node-card.js';
-import { nodeView, reachVerdict } from '../../page/src/screens/network/node-view.js';
+import { nodeView, reachText, reachVerdict } from '../../page/src/screens/network/node-view.js';
 import { syncProgress } from '../../page/src/lib/sync-progress.js';
 
 const run = (detail, extra = {}) => ({ running: true, synced: false, detail, mode: 'local', uptimeSecs: 5, ...extra });
@@ -45,9 +45,10 @@ test('sync bar: the phase and how far the bar is filled, following the node thro
 test('node tick: state, dots, uptime, detail, mode and the dashboard card for each kind of answer', () => {
   const off = 'Off. Choose a node type below to start contributing.';
   const pub = 'Your node is public and helping the network.';
+  const alone = 'Your node is public, but no peer is connected yet: it helps the network once peers connect.';
   const loc = 'Node is running locally for mining. Start a public node here to also help decentralize.';
   const cases = [
-    // answer, [state, dot, uptime, detail, mode, dash, dashDot]
+    // answer, [state, dot, uptime, detail, mode, dash, dashDot], peers (8 unless given)
     [null, ['Not running', 'r', '-', off, '-', 'Off', 'r']],
     [{ running: false, synced: false, detail: '', mode: '', uptimeSecs: 0 }, ['Not running', 'r', '-', off, '-', 'Off', 'r']],
     // a node that ended by itself keeps its recorded mode
@@ -58,9 +59,12 @@ test('node tick: state, dots, uptime, detail, mode and the dashboard card for ea
     [run('', { mode: 'local', synced: true }), ['Running (local, for mining)', 'g', '5s', loc, 'Local (mining)', 'Local', 'a']],
     [run('resolving virtual', { mode: 'local' }), ['Running (local, for mining)', 'a', '5s', loc, 'Local (mining)', 'Local', 'a']],
     [run('', { mode: '' }), ['Running (local, for mining)', 'a', '5s', loc, '-', 'Local', 'a']],
+    // no peer: never synced or helping; an unknown count claims no help
+    [run('', { mode: 'public-pruned', synced: true }), ['Waiting for peers', 'a', '5s', alone, 'Public', 'Public · synced', 'g'], 0],
+    [run('', { mode: 'public-pruned', synced: true }), ['Synced', 'g', '5s', 'Your node is public.', 'Public', 'Public · synced', 'g'], null],
   ];
-  for (const [status, [state, dot, uptime, detail, mode, dash, dashDot]] of cases) {
-    assert.deepEqual(nodeView(status), { state, dot, uptime, detail, mode }, JSON.stringify(status));
+  for (const [status, [state, dot, uptime, detail, mode, dash, dashDot], peers = 8] of cases) {
+    assert.deepEqual(nodeView(status, peers), { state, dot, uptime, detail, mode }, JSON.stringify(status));
     assert.deepEqual(networkNodeCard(status), { text: dash, dot: dashDot }, JSON.stringify(status));
   }
 });
@@ -84,4 +88,16 @@ test('the dashboard node card\'s detail line says which node runs, and offers mi
     [run('50% headers', { mode: 'public-archival' }), 'A public full node runs on this machine (Network screen).'],
   ];
   for (const [status, detail] of cases) assert.equal(nodeDetail(status), detail, JSON.stringify(status));
+});
+
+test('the reachability line agrees with the peer count', () => {
+  const cases = [
+    ['Public IP · reachable', 5, 'Public IP · reachable'],
+    ['Public IP · reachable', 0, 'Public IP · no peers yet'],
+    ['Behind NAT · forward 22111', 0, 'Behind NAT · forward 22111'],
+    ['Behind NAT · forward 22111', 3, 'Behind NAT · outbound peers only · forward 22111'],
+    ['Behind NAT · forward 22111', null, 'Behind NAT · forward 22111'],
+    ['unknown', 0, 'unknown'],
+  ];
+  for (const [verdict, peers, text] of cases) assert.equal(reachText(verdict, peers), text, `${verdict} / ${peers}`);
 });

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { makePoll } from '../../page/src/lib/poll.js';
+import { HIDDEN_SLOWDOWN, makePoll } from '../../page/src/lib/poll.js';
 
 const settle = () => new Promise((ok) => setImmediate(ok));
 
@@ -63,4 +63,28 @@ test('a poll armed without a tick first ticks one period later; tickNow joins th
   answer();
   await settle();
   assert.equal(calls, 2, 'one more tick once the host answered');
+});
+
+test('while the window is hidden the timed ticks come once in HIDDEN_SLOWDOWN periods; shown, every period again', async (t) => {
+  t.mock.timers.enable({ apis: ['setInterval'] });
+  globalThis.document = { hidden: true };
+  t.after(() => delete globalThis.document);
+  let calls = 0;
+  const poll = makePoll(async () => {
+    calls += 1;
+  }, 4000);
+  poll.start();
+  await settle();
+  assert.equal(calls, 1, 'a start ticks at once, hidden or not');
+  for (let i = 0; i < HIDDEN_SLOWDOWN * 2; i += 1) {
+    t.mock.timers.tick(4000);
+    await settle();
+  }
+  assert.equal(calls, 3);
+  globalThis.document.hidden = false;
+  for (let i = 0; i < 3; i += 1) {
+    t.mock.timers.tick(4000);
+    await settle();
+  }
+  assert.equal(calls, 6);
 });

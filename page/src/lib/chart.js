@@ -158,8 +158,11 @@ export function timeChart(canvas, { spanMs, format = String, label = 'Value', wh
     if (!Number.isFinite(value) || value < 0) return;
     samples.push([at, value]);
     while (samples.length && samples[0][0] < at - spanMs) samples.shift();
-    draw();
+    if (!globalThis.document?.hidden) draw(); // a hidden window draws when it is shown again
   }
+  globalThis.document?.addEventListener('visibilitychange', () => {
+    if (!document.hidden) draw();
+  });
 
   return { add, stats, draw };
 }

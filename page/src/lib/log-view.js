@@ -5,7 +5,7 @@ import { logTail } from '../host/commands.js';
 /**
  * notice = logNotice(container, role): fills `container` (an empty element, hidden while nothing is
  * to be said) for the log of `role` ("node", "miner", "stratum" or "pool").
- *   notice.report(text): shows the text and the "Show log" button (the log itself stays closed)
+ *   notice.report(text): shows the text and the "Show log" button (a newly shown notice has its log closed)
  *   notice.clear(): hides the notice and any log shown
  */
 export function logNotice(container, role) {
@@ -38,7 +38,7 @@ export function logNotice(container, role) {
   return {
     report(text) {
       message.textContent = text;
-      log.hidden = true;
+      if (container.hidden) log.hidden = true; // a notice already shown keeps a log the user opened
       container.hidden = false;
     },
     clear() {
@@ -46,4 +46,11 @@ export function logNotice(container, role) {
       log.hidden = true;
     },
   };
+}
+
+/** Shows a running child's newest log lines in `pre` (hidden when there are none). */
+export function showLines(pre, lines) {
+  const list = Array.isArray(lines) ? lines.filter((line) => typeof line === 'string') : [];
+  pre.hidden = !list.length;
+  pre.textContent = list.join('\n');
 }

@@ -3,12 +3,15 @@
 // account, node, mining and network node events, so they stay current on every screen.
 import { isDesktop } from '../../host/bridge.js';
 import { $, setDot } from '../../lib/dom.js';
+import { notifyChoice, onNotifyChoice, setNotify } from '../../lib/notify.js';
 import { asOfText, dribToTvo, fmtDifficulty, fmtHash, fmtHeight, short } from '../../lib/format.js';
 import { makePoll } from '../../lib/poll.js';
 import { showNodeCard } from '../../lib/sync-progress.js';
 import { ACCT, onAccountChange } from '../../state/account.js';
+import { childState, onChildChange } from '../../state/children.js';
 import { onMiningStatus } from '../../state/mining.js';
 import { onNetworkNodeStatus, onNodeStatus, startSyncPoll } from '../../state/node.js';
+import { onResumeNotes } from '../../state/resume.js';
 import { onBalance, refreshBalance } from '../../state/scan.js';
 import { getBlueScore, getDag, hasKeystore } from '../../../wallet/wallet.js';
 import { miningCard } from './mining-card.js';
@@ -41,11 +44,29 @@ export function bind() {
     $('d-nn').textContent = card.text;
     setDot('d-nn-dot', card.dot);
   });
-  onMiningStatus((st) => {
-    const card = miningCard(st);
+  let mining = {}; // the last mining_status answer: none yet reads as nothing running
+  const showMining = () => {
+    const card = miningCard(mining, childState, Date.now());
     $('d-mining').textContent = card.text;
     setDot('d-mine-dot', card.dot);
     $('d-mine-detail').textContent = card.detail;
+  };
+  onMiningStatus((st) => {
+    mining = st;
+    showMining();
+  });
+  onChildChange((role) => role !== 'node' && showMining());
+  // Asked once, in the window only: the answer is kept, and the Mining screen's setting changes it.
+  const showNotifyQuestion = () => {
+    $('d-notify').hidden = !isDesktop || notifyChoice() !== null;
+  };
+  showNotifyQuestion();
+  onNotifyChoice(showNotifyQuestion);
+  $('d-notify-on').addEventListener('click', () => setNotify(true));
+  $('d-notify-off').addEventListener('click', () => setNotify(false));
+  onResumeNotes((notes) => {
+    $('d-resume-note').hidden = !notes.length;
+    $('d-resume-note').textContent = notes.join(' ');
   });
   $('d-mode').textContent = isDesktop ? 'Desktop · full node capable' : 'Browser · wallet only';
   if (!isDesktop) {

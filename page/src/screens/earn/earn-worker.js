@@ -9,6 +9,9 @@ export const HEALTH_MS = 8000;
 /** Time limit of one coordinator request, answer included: a tick waiting on a silent coordinator ends. */
 export const COORD_TIMEOUT_MS = 10000;
 export const ERROR_ANSWER = '__error__';
+/** Runner failures in a row that pause the worker, and how often a paused worker tries the runner. */
+export const RUNNER_FAILURES_TO_PAUSE = 3;
+export const RUNNER_RETRY_MS = 30000;
 
 export const TEXTS = {
   off: 'Off.',
@@ -19,7 +22,11 @@ export const TEXTS = {
   submitted: 'Answer submitted, verifying with the quorum…',
   contributing: (model) => `Contributing with ${model}.`,
   answering: (model) => `Answering a task with ${model}…`,
+  runnerFailed: (reason) => `The model runner failed (${reason}); the task was handed back.`,
+  paused: (reason) => `Paused: the model runner fails (${reason}). Trying it again every 30 s.`,
 };
+
+const reasonOf = (e) => (typeof e === 'string' ? e : e?.message ?? String(e));
 
 /** One coordinator request, its body parsed as JSON whatever the status: fails on a network failure,
  *  a time-out, an oversized answer or a body that is not JSON. */
@@ -39,7 +46,8 @@ export const coordPost = (url, obj) =>
  * deps: coord (base URL), getJson(url), postJson(url, obj) (parsed replies; fail on a network failure or
  * non-JSON), detectModel(), model() (the model in use), runModel(task), account() (open account or null),
  * requireWallet(), storeSwitch('0' | '1'), view {toggle(on), contributing(on), state(text), earned(text),
- * verified(text), health({coord, workers, addr, worker})}, timers {setInterval, clearInterval}, random().
+ * verified(text), health({coord, workers, addr, worker})}, timers {setInterval, clearInterval}, random(),
+ * paused(reason) (told once when the worker pauses for its runner; optional).
  */
 export function createEarnWorker(deps) {
   const { coord, getJson, postJson, view, timers = globalThis, random = Math.random } = deps;
@@ -49,7 +57,10 @@ export function createEarnWorker(deps) {
   let tvo = 0;
   let loop = null;
   let healthTimer = null;
+  let retryTimer = null;
   let busy = false; // a tick is fetching or answering a task
+  let failures = 0; // runner failures in a row
+  let paused = null; // the runner's failure while paused for it, else null
   let switchSeq = 0; // a newer switch supersedes one still detecting or registering, and a tick in flight
   let earningsSeq = 0; // only the newest earnings reading is shown: an older reply must not undo it
 
@@ -61,7 +72,36 @@ export function createEarnWorker(deps) {
   function stopTimers() {
     timers.clearInterval(loop);
     timers.clearInterval(healthTimer);
-    loop = healthTimer = null;
+    timers.clearInterval(retryTimer);
+    loop = healthTimer = retryTimer = null;
+    paused = null;
+    failures = 0;
+  }
+
+  /** Takes no more tasks (the coordinator hears nothing more) and tries the runner every 30 s. */
+  function pause(reason) {
+    paused = reason;
+    timers.clearInterval(loop);
+    loop = null;
+    view.state(TEXTS.paused(reason));
+    deps.paused?.(reason);
+    const seq = switchSeq;
+    retryTimer = timers.setInterval(async () => {
+      let model = null;
+      try {
+        model = await deps.detectModel();
+      } catch {
+        model = null;
+      }
+      if (seq !== switchSeq || paused === null || !model) return;
+      timers.clearInterval(retryTimer);
+      retryTimer = null;
+      paused = null;
+      failures = 0;
+      view.state(TEXTS.contributing(model));
+      loop = timers.setInterval(tick, TICK_MS);
+    }, RUNNER_RETRY_MS);
+    health();
   }
 
   function switchedOff(text) {
@@ -114,7 +154,7 @@ export function createEarnWorker(deps) {
 
   async function tick() {
     // One task at a time: a tick that finds the last one still at work leaves it be.
-    if (!on || busy) return;
+    if (!on || busy || paused !== null) return;
     busy = true;
     const seq = switchSeq;
     // A tick overtaken by a switch (off, or off and on again) says and sends nothing more.
@@ -142,14 +182,24 @@ export function createEarnWorker(deps) {
     }
     view.state(TEXTS.answering(deps.model()));
     let answer;
+    let failure = null;
     try {
       answer = await deps.runModel(reply);
-    } catch {
+    } catch (e) {
       answer = ERROR_ANSWER;
+      failure = reasonOf(e);
     }
     if (!current()) return;
+    // A failed answer hands the task back at once, so that another worker takes it.
     await postJson(`${coord}/v1/worker/result`, { token, taskId: reply.taskId, answer }).catch(() => {});
     if (!current()) return;
+    if (failure !== null) {
+      failures += 1;
+      if (failures >= RUNNER_FAILURES_TO_PAUSE) pause(failure);
+      else view.state(TEXTS.runnerFailed(failure));
+      return;
+    }
+    failures = 0;
     view.state(TEXTS.submitted);
     await pollEarnings();
   }
@@ -191,7 +241,8 @@ export function createEarnWorker(deps) {
       coord: coordText,
       workers,
       addr: addr.startsWith('talvo:') ? short(addr, 20) : 'No wallet',
-      worker: token ? 'Connected' : 'Not connected',
+      // Connected only while tasks are really answered: registered, not paused, and not failing.
+      worker: !token ? 'Not connected' : paused !== null ? 'Paused' : failures ? 'Not answering' : 'Connected',
     });
     await pollEarnings();
   }
@@ -202,6 +253,6 @@ export function createEarnWorker(deps) {
     health,
     pollEarnings,
     register,
-    state: () => ({ on, token, tasks, tvo, ticking: loop !== null }),
+    state: () => ({ on, token, tasks, tvo, ticking: loop !== null, paused }),
   };
 }

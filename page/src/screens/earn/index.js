@@ -2,6 +2,7 @@
 // Everything a runner or the coordinator sends is written as plain text.
 import { hget, hpost } from '../../host/local-http.js';
 import { $ } from '../../lib/dom.js';
+import { notifyEarnPaused } from '../../lib/notify.js';
 import { EARN_KEY } from '../../lib/storage-keys.js';
 import { ACCT, requireWallet } from '../../state/account.js';
 import { coordGet, coordPost, createEarnWorker } from './earn-worker.js';
@@ -41,6 +42,7 @@ const worker = createEarnWorker({
   account: () => ACCT,
   requireWallet,
   storeSwitch: (value) => localStorage.setItem(EARN_KEY, value),
+  paused: notifyEarnPaused,
   view: {
     toggle: (on) => {
       $('earn-toggle').checked = on;

@@ -1,16 +1,17 @@
 // The network node screen: the node type, start and stop of the public node, and the node, peer
 // and reachability polls. Its node readings also go to the network node listeners (the dashboard).
 import { isDesktop } from '../../host/bridge.js';
-import { diskFreeGb, lanIp, nodePeers, publicIp, startNetworkNode, stopNode as stopNodeCommand } from '../../host/commands.js';
+import { diskFreeGb, lanIp, nodePeers, publicIp, startNetworkNode, stopNode } from '../../host/commands.js';
 import { timeChart } from '../../lib/chart.js';
 import { $, setDot, toast } from '../../lib/dom.js';
+import { showLines } from '../../lib/log-view.js';
 import { fmtDiskGb } from '../../lib/format.js';
-import { logNotice } from '../../lib/log-view.js';
 import { ask } from '../../lib/modal.js';
 import { makePoll } from '../../lib/poll.js';
 import { showSyncProgress } from '../../lib/sync-progress.js';
+import { childNoticeIn, plannedStop, startChild, stopChild } from '../../state/children.js';
 import { readNetworkNode } from '../../state/node.js';
-import { nodeView, reachVerdict } from './node-view.js';
+import { nodeView, reachText, reachVerdict } from './node-view.js';
 
 const NODE_TICK_MS = 4000;
 const PEER_TICK_MS = 15000;
@@ -22,19 +23,14 @@ const PEER_HISTORY_MS = 30 * 60 * 1000;
 let nnMode = 'pruned';
 let nnDiskGb; // last free-space reading in GB, absent until the first one
 let peerChart;
-let nodeNotice;
-// Whether the node should be running as far as this screen knows: seen running by a tick or just
-// started here. A tick that then finds it stopped shows the log; our own stops clear it, and
-// stopCount tells a tick that a stop happened while it waited on the host.
-let nodeExpected = false;
-let stopCount = 0;
 // The reachability verdict of the last probe; it speaks of port 22111, so it shows only while a
 // public node (the one listening there) runs.
 let reach = null;
 let nodePublic = false;
+let peers = null; // the last peer count, null while unknown
 
 const showReach = () => {
-  $('nn-reach').textContent = nodePublic && reach ? reach : '-';
+  $('nn-reach').textContent = nodePublic && reach ? reachText(reach, peers) : '-';
 };
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -70,80 +66,73 @@ export async function nnStart() {
     const question = `Archival needs about 600 GB free and this drive has about ${Math.round(gb)} GB. Start anyway?`;
     if (!(await ask({ title: 'Start an archival node?', text: question, ok: 'Start anyway', cancel: 'Cancel' }))) return;
   }
-  nodeNotice.clear();
   const wanted = archival ? 'public-archival' : 'public-pruned';
   try {
     const status = await readNetworkNode();
     if (status?.running === true && status.mode !== wanted) {
+      if (status.mode === 'local' && !(await askRestartMiningNode())) return;
+      plannedStop('node'); // a planned restart: not an end to report or to restart
       await stopNode();
       await sleep(MODE_SWITCH_PAUSE_MS);
     }
-    await startNetworkNode(archival);
+    await startChild('node', () => startNetworkNode(archival), { mode: wanted });
   } catch (err) {
     toast(`Node error: ${err}`, 'err');
-    nodeNotice.report('The node did not start.');
     return;
   }
-  nodeExpected = true;
   toast(archival ? 'Archival node starting. The full sync will take a while.' : 'Public node starting.');
   nnPollStart();
 }
 
+/** The mining node runs: switching it to a public one restarts it, and mining waits meanwhile. */
+const askRestartMiningNode = () => ask({
+  title: 'Restart the mining node?',
+  text: 'The node that mining uses runs now. Starting a public node restarts it as one: mining pauses while it starts again.',
+  ok: 'Restart as public node',
+  cancel: 'Cancel',
+});
+
 export async function nnStop() {
   if (!isDesktop) return;
   try {
-    await stopNode();
+    await stopChild('node', stopNode);
   } catch (err) {
     toast(String(err), 'err');
     return;
   }
   toast('Node stopped.');
-  nodeNotice.clear();
   nodePoll.tickNow();
-}
-
-async function stopNode() {
-  stopCount += 1;
-  nodeExpected = false;
-  try {
-    await stopNodeCommand();
-  } finally {
-    stopCount += 1;
-    nodeExpected = false;
-  }
 }
 
 /** One node tick: the screen and its sync bar. */
 export async function nnTick() {
   if (!isDesktop) return;
-  const stopsBefore = stopCount;
   const status = await readNetworkNode();
-  const view = nodeView(status);
+  const view = nodeView(status, peers);
   $('nn-state').textContent = view.state;
   setDot('nn-dot', view.dot);
   $('nn-uptime').textContent = view.uptime;
   $('nn-detail').textContent = view.detail;
   $('nn-mode').textContent = view.mode;
   showSyncProgress('nn-sync-bar', status);
+  showLines($('nn-lines'), status?.running === true ? status.lines : []);
   nodePublic = status?.running === true && String(status.mode).startsWith('public');
   showReach();
-  if (stopCount !== stopsBefore) return; // a stop overtook this answer
-  const running = status?.running === true;
-  // A node that ended on its own left its reason in the node log.
-  if (nodeExpected && !running) nodeNotice.report('The node stopped.');
-  if (running) nodeNotice.clear();
-  nodeExpected = running;
+  // A public node without peers is read again at the node's pace, so that the first peers show soon.
+  if (nodePublic && peers === 0) peerPoll.tickNow();
 }
 
 export async function nnPeersTick() {
   if (!isDesktop) return;
   try {
-    const peers = await nodePeers();
+    peers = Number(await nodePeers());
     $('nn-peers').textContent = String(peers);
-    peerChart.add(Number(peers));
+    peerChart.add(peers);
   } catch {
+    peers = null;
     $('nn-peers').textContent = '-'; // and no sample: a gap in the chart
   }
+  showReach();
 }
 
 export async function nnReach() {
@@ -171,7 +160,7 @@ export function nnPollStart() {
 
 export function bind() {
   peerChart = timeChart($('nn-peer-chart'), { spanMs: PEER_HISTORY_MS, label: 'Peers', whole: true });
-  nodeNotice = logNotice($('nn-node-log'), 'node');
+  childNoticeIn($('nn-node-log'), 'node');
   $('nn-seg-pruned').addEventListener('click', () => nnSetMode('pruned'));
   $('nn-seg-archival').addEventListener('click', () => nnSetMode('archival'));
   $('nn-start').addEventListener('click', nnStart);

@@ -4,8 +4,12 @@ import { fmtUptime } from '../../lib/format.js';
 
 const MODE_TEXT = { 'public-archival': 'Archival · public', 'public-pruned': 'Public', local: 'Local (mining)' };
 
-/** The texts and dots of one node tick; a failed call passes nothing and reads as a stopped node. */
-export function nodeView(status) {
+/**
+ * The texts and dots of one node tick; a failed call passes nothing and reads as a stopped node.
+ * peers: the last peer count (null or absent while unknown). A public node with no peer is never
+ * called synced or helpful: it has nothing to be in step with and nobody to help yet.
+ */
+export function nodeView(status, peers = null) {
   const running = status?.running === true;
   const synced = status?.synced === true;
   const mode = typeof status?.mode === 'string' ? status.mode : '';
@@ -16,20 +20,25 @@ export function nodeView(status) {
       detail: 'Off. Choose a node type below to start contributing.',
     };
   }
-  const dot = synced ? 'g' : 'a';
   const uptime = fmtUptime(status.uptimeSecs);
   if (!mode.startsWith('public')) {
     return {
-      ...view, state: 'Running (local, for mining)', dot, uptime,
+      ...view, state: 'Running (local, for mining)', dot: synced ? 'g' : 'a', uptime,
       detail: 'Node is running locally for mining. Start a public node here to also help decentralize.',
     };
   }
   const detail = typeof status.detail === 'string' ? status.detail : '';
+  if (peers === 0) {
+    return {
+      ...view, state: 'Waiting for peers', dot: 'a', uptime,
+      detail: 'Your node is public, but no peer is connected yet: it helps the network once peers connect.',
+    };
+  }
   return {
     ...view,
     state: synced ? 'Synced' : detail ? `Syncing · ${detail}` : 'Syncing…',
-    dot, uptime,
-    detail: 'Your node is public and helping the network.',
+    dot: synced ? 'g' : 'a', uptime,
+    detail: peers > 0 ? 'Your node is public and helping the network.' : 'Your node is public.',
   };
 }
 
@@ -37,4 +46,11 @@ export function nodeView(status) {
 export function reachVerdict(lanIp, publicIp) {
   if (!publicIp) return 'unknown';
   return publicIp === lanIp ? 'Public IP · reachable' : 'Behind NAT · forward 22111';
+}
+
+/** The reachability line beside a peer count (null: unknown), so that the two never disagree. */
+export function reachText(verdict, peers) {
+  if (verdict === 'Public IP · reachable' && peers === 0) return 'Public IP · no peers yet';
+  if (verdict === 'Behind NAT · forward 22111' && peers > 0) return 'Behind NAT · outbound peers only · forward 22111';
+  return verdict;
 }

@@ -2,6 +2,7 @@
 // (state/scan.js), the open view's balance, receive, send and history cards, and the auto-lock.
 import { toast } from '../../lib/dom.js';
 import { dribToTvo } from '../../lib/format.js';
+import { notifyPayment } from '../../lib/notify.js';
 import { keepBalanceCurrent } from '../../state/live-balance.js';
 import { onReceived } from '../../state/scan.js';
 import { bindAutoLock } from './auto-lock.js';
@@ -23,10 +24,11 @@ export function bind() {
   bindHistory();
   bindAutoLock();
   keepBalanceCurrent();
-  // A payment found by a refresh is said, and the history shows it. A desktop notification, where
-  // the user allows them, belongs beside this toast once the page has a notification path.
+  // A payment found by a refresh is said in the app and, where the user allows them, by the desktop;
+  // the history shows it.
   onReceived((drib) => {
     toast(`Received ${dribToTvo(drib)} TVO`);
+    notifyPayment(`${dribToTvo(drib)} TVO`);
     firstHistoryPage();
   });
 }

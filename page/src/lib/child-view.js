@@ -1,0 +1,36 @@
+// What a card and the dashboard say about a child the page started, for the watchdog's state of its
+// role. Pure, so the tables run under node as well.
+import { GIVE_UP_ENDS, GIVE_UP_WINDOW_MS } from './watchdog.js';
+
+const NAMES = { node: 'The node', miner: 'The miner', stratum: 'The stratum server', pool: 'The engine' };
+
+const seconds = (ms) => Math.max(0, Math.ceil(ms / 1000));
+const clockTime = (t) => new Date(t).toLocaleTimeString('en-GB');
+const withReason = (text, reason) => (reason ? `${text}: ${reason}` : `${text}.`);
+
+/** "Restarting in 30 s" / "Stopped: crashed" while a role is down by itself, else null. */
+export function downText(state, now) {
+  if (state.phase === 'restarting') return `Restarting in ${seconds(state.restartAt - now)} s`;
+  if (state.phase === 'crashed' || state.phase === 'gaveUp') return 'Stopped: crashed';
+  return null;
+}
+
+/** The card's notice for `role` (null: nothing to say); every one of them offers the role's log. */
+export function childNotice(role, state, now) {
+  const name = NAMES[role];
+  switch (state.phase) {
+    case 'failed':
+      return `${name} did not start.`;
+    case 'restarting':
+      return `${name} stopped by itself${state.reason ? ` (${state.reason})` : ''}. ${downText(state, now)}.`;
+    case 'crashed':
+      return withReason(`${name} stopped by itself and is not restarted`, state.reason);
+    case 'gaveUp':
+      return withReason(`${name} stopped after ${GIVE_UP_ENDS} crashes in ${GIVE_UP_WINDOW_MS / 60_000} minutes`, state.reason);
+    case 'running':
+      if (!state.restarts) return null;
+      return `Restarted ${state.restarts} ${state.restarts === 1 ? 'time' : 'times'}; it last stopped by itself at ${clockTime(state.lastEndAt)}.`;
+    default:
+      return null;
+  }
+}

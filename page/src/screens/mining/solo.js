@@ -1,0 +1,22 @@
+// The Solo · GPU / CPU card: the solo miner, paid to the wallet's address through the local node.
+import { isDesktop } from '../../host/bridge.js';
+import { startSoloMiner, stopMiner } from '../../host/commands.js';
+import { $, toast } from '../../lib/dom.js';
+import { ACCT, requireWallet } from '../../state/account.js';
+import { childNoticeIn, nodeEnsure } from '../../state/children.js';
+import { ADDRESS_PREFIX, startRole, stopRole } from './roles.js';
+
+async function soloStart() {
+  if (!isDesktop) return toast('Solo mining needs the desktop app.', 'err');
+  if (!requireWallet()) return;
+  const address = $('m-solo-addr').value.trim() || ACCT.primaryAddr;
+  if (!address?.startsWith(ADDRESS_PREFIX)) return toast('Enter your TALVO address to mine to.', 'err');
+  await nodeEnsure();
+  await startRole('miner', () => startSoloMiner(address), 'Miner error', 'Solo mining started. It begins once the node is synced.', { address });
+}
+
+export function bindSolo() {
+  childNoticeIn($('m-gpu-log'), 'miner');
+  $('m-gpu-start').addEventListener('click', soloStart);
+  $('m-gpu-stop').addEventListener('click', () => stopRole('miner', stopMiner, 'Miner stopped.'));
+}

@@ -1,0 +1,185 @@
+// The shared child watcher: which children this page started, what became of them, and the
+// watchdog that starts again one that ended by itself. Cards show a role's notice through
+// childNoticeIn; the dashboard reads childState.
+import { isDesktop } from '../host/bridge.js';
+import { logTail, startNode } from '../host/commands.js';
+import { childNotice } from '../lib/child-view.js';
+import { logNotice } from '../lib/log-view.js';
+import { notify } from '../lib/notify.js';
+import { MINING_SETTINGS_KEY, RUNNING_KEY } from '../lib/storage-keys.js';
+import { createWatchdog } from '../lib/watchdog.js';
+import { onMiningStatus } from './mining.js';
+import { onNetworkNodeStatus, onNodeStatus, startSyncPoll } from './node.js';
+
+const MINING_ROLES = ['miner', 'stratum', 'pool'];
+const COUNTDOWN_TICK_MS = 1000;
+const REASON_MAX_CHARS = 200;
+
+const listeners = new Set();
+let countdown = null;
+
+/** The last non-empty line of the role's log, shortened: why the child ended, as far as it said. */
+async function lastLine(role) {
+  const lines = String(await logTail(role)).split('\n').map((l) => l.trim()).filter(Boolean);
+  const line = lines.at(-1) ?? '';
+  return line.length > REASON_MAX_CHARS ? `${line.slice(0, REASON_MAX_CHARS)}…` : line;
+}
+
+/** The roles this page started that still run, each with how to start it again: { role: how }. What
+ *  resume on launch starts; never holds a password the user did not choose to keep. */
+export function runningRecord() {
+  try {
+    const record = JSON.parse(localStorage.getItem(RUNNING_KEY));
+    return record !== null && typeof record === 'object' && !Array.isArray(record) ? record : {};
+  } catch {
+    return {};
+  }
+}
+
+function record(role, how) {
+  const all = runningRecord();
+  if (how === undefined) delete all[role];
+  else all[role] = how;
+  localStorage.setItem(RUNNING_KEY, JSON.stringify(all));
+}
+
+/** The stored mining settings: { autoRestart (on unless switched off), resume (off unless chosen) }. */
+export function miningSettings() {
+  let stored;
+  try {
+    stored = JSON.parse(localStorage.getItem(MINING_SETTINGS_KEY));
+  } catch {
+    stored = null; // a damaged record reads as the defaults
+  }
+  const settings = stored !== null && typeof stored === 'object' ? stored : {};
+  return { ...settings, autoRestart: settings.autoRestart !== false, resume: settings.resume === true };
+}
+
+export function storeMiningSettings(changes) {
+  localStorage.setItem(MINING_SETTINGS_KEY, JSON.stringify({ ...miningSettings(), ...changes }));
+}
+
+const ROLE_NAMES = { node: 'The node', miner: 'The solo miner', stratum: 'The stratum bridge', pool: 'The pool engine' };
+const lastPhase = new Map();
+
+function changed(role, state) {
+  for (const fn of listeners) fn(role, state);
+  // Stopped for good, by itself: the user hears of it even with the window out of sight. The log's
+  // line stays in the app (an engine may print what it was given).
+  const before = lastPhase.get(role);
+  lastPhase.set(role, state.phase);
+  if (['idle', 'failed', 'crashed', 'gaveUp'].includes(state.phase)) record(role, undefined); // not running any more
+  if (before !== state.phase && (state.phase === 'crashed' || state.phase === 'gaveUp')) {
+    const why = state.phase === 'gaveUp' ? 'after 5 crashes in 10 minutes' : 'by itself';
+    notify(`${ROLE_NAMES[role]} stopped`, `${ROLE_NAMES[role]} stopped ${why} and is not restarted. Its log is on the Mining screen.`);
+  }
+  // While a relaunch is pending its countdown moves each second; no timer runs otherwise.
+  const pending = [...['node', ...MINING_ROLES]].some((r) => watchdog.state(r).phase === 'restarting');
+  if (pending && countdown === null) {
+    countdown = setInterval(() => {
+      for (const r of ['node', ...MINING_ROLES]) {
+        const st = watchdog.state(r);
+        if (st.phase === 'restarting') for (const fn of listeners) fn(r, st);
+      }
+    }, COUNTDOWN_TICK_MS);
+  } else if (!pending && countdown !== null) {
+    clearInterval(countdown);
+    countdown = null;
+  }
+}
+
+const watchdog = createWatchdog({
+  clock: { now: () => Date.now(), setTimeout: (fn, ms) => setTimeout(fn, ms), clearTimeout: (id) => clearTimeout(id) },
+  enabled: () => miningSettings().autoRestart,
+  lastLine,
+  onChange: changed,
+});
+
+/** fn(role, state) after every change of a role's state, and each second of a pending restart. */
+export function onChildChange(fn) {
+  listeners.add(fn);
+}
+
+export const childState = (role) => watchdog.state(role);
+
+/** Turns restarting on or off (stored); off turns a pending restart into a plain stop. */
+export function setAutoRestart(on) {
+  storeMiningSettings({ autoRestart: on });
+  if (!on) watchdog.disable();
+}
+
+/**
+ * Starts `role` by start() (its answer returned); a failure is reported on the role's card and thrown.
+ * `how` (a plain record, no secret) is kept while the role runs, for resume on launch.
+ */
+export async function startChild(role, start, how) {
+  let answer;
+  try {
+    answer = await start();
+  } catch (e) {
+    watchdog.failed(role, typeof e === 'string' ? e : e?.message ?? String(e));
+    throw e;
+  }
+  watchdog.started(role, start);
+  if (how !== undefined) record(role, how);
+  return answer;
+}
+
+/** Stops `role` on purpose by stop(): no restart follows and no notice is shown. */
+export async function stopChild(role, stop) {
+  watchdog.stopped(role);
+  return stop();
+}
+
+/** Forgets a role without stopping it: what a planned stop does before it stops the child. */
+export const plannedStop = (role) => watchdog.stopped(role);
+
+/** Starts the local node the solo modes need unless a node runs (in any mode: the host leaves it
+ *  alone, and the watchdog keeps the way it was started), then polls it. */
+export async function nodeEnsure() {
+  if (!isDesktop) return;
+  const watched = watchdog.state('node').phase === 'running';
+  try {
+    const answer = await startNode(false);
+    if (answer === 'started' || !watched) {
+      watchdog.started('node', () => startNode(false));
+      record('node', { mode: 'local' });
+    }
+  } catch (e) {
+    watchdog.failed('node', String(e)); // the sync poll shows the node's real state
+  }
+  startSyncPoll();
+}
+
+/** A card's notice in `container` for `role`: what became of the child this page started, with its log. */
+export function childNoticeIn(container, role) {
+  const notice = logNotice(container, role);
+  onChildChange((changedRole, state) => {
+    if (changedRole !== role) return;
+    const text = childNotice(role, state, Date.now());
+    if (text) notice.report(text);
+    else notice.clear();
+  });
+}
+
+// The newest block seen accepted and the bridge's block count, to tell a found block from one seen
+// before (the first reading only sets them).
+let blocksSeen = null;
+
+function noticeBlocks(status) {
+  const now = { solo: typeof status.lastBlock === 'string' ? status.lastBlock : '', bridge: Number(status.blocks) || 0 };
+  if (blocksSeen && ((now.solo && now.solo !== blocksSeen.solo) || now.bridge > blocksSeen.bridge)) {
+    notify('Block found', 'Your miner found a block. Its reward matures in your wallet.');
+  }
+  blocksSeen = now;
+}
+
+onMiningStatus((status, askedAt) => {
+  for (const role of MINING_ROLES) watchdog.seen(role, status[role] === true, askedAt);
+  noticeBlocks(status);
+});
+const seeNode = (status, askedAt) => {
+  if (status) watchdog.seen('node', status.running === true, askedAt); // no answer says nothing
+};
+onNodeStatus(seeNode);
+onNetworkNodeStatus(seeNode);

@@ -1,0 +1,105 @@
+// Resume on launch: with the setting on, the roles that ran when the app quit start again, the node at
+// once and the miners once a wallet is open (their rewards need a home). What it waits for is told to
+// the listeners (the Mining screen shows it).
+import { isDesktop } from '../host/bridge.js';
+import { startNetworkNode, startPoolMiner, startSoloMiner, startStratum } from '../host/commands.js';
+import { ACCT, onAccountChange } from './account.js';
+import { miningSettings, nodeEnsure, runningRecord, startChild } from './children.js';
+import { pollMining } from './mining.js';
+import { startSyncPoll } from './node.js';
+
+export const RESUME_TEXTS = {
+  waitWallet: 'Mining resumes once your wallet is open: unlock it on the Wallet screen.',
+  poolPassword: 'The pool engine was not resumed: its password is not kept. Enter it on the Pool view and press "Start engine".',
+  failed: (role, reason) => `Could not resume the ${role}: ${reason}`,
+};
+
+const ROLE_NAMES = { node: 'node', miner: 'solo miner', stratum: 'stratum bridge', pool: 'pool engine' };
+
+const listeners = new Set();
+let notes = [];
+
+/** fn(notes: texts) whenever what resume waits for or ran into changes. */
+export function onResumeNotes(fn) {
+  listeners.add(fn);
+  fn(notes);
+}
+
+function setNotes(next) {
+  notes = next;
+  for (const fn of listeners) fn(notes);
+}
+
+/** How each role in the record is started again; a record that cannot be followed gives null. */
+function starter(role, how) {
+  switch (role) {
+    case 'miner':
+      return typeof how?.address === 'string' ? () => startSoloMiner(how.address) : null;
+    case 'stratum':
+      return () => startStratum();
+    case 'pool':
+      return typeof how?.path === 'string' && Array.isArray(how.args) && how.args.every((a) => typeof a === 'string')
+        ? () => startPoolMiner(how.path, how.args)
+        : null;
+    default:
+      return null;
+  }
+}
+
+async function resumeRole(role, how) {
+  const start = starter(role, how);
+  if (!start) return role === 'pool' && how?.needsPassword ? RESUME_TEXTS.poolPassword : null;
+  try {
+    await startChild(role, start, how);
+  } catch (e) {
+    return RESUME_TEXTS.failed(ROLE_NAMES[role], typeof e === 'string' ? e : e?.message ?? String(e));
+  }
+  return null;
+}
+
+async function resumeNode(how) {
+  if (how?.mode === 'public-pruned' || how?.mode === 'public-archival') {
+    const archival = how.mode === 'public-archival';
+    try {
+      await startChild('node', () => startNetworkNode(archival), how);
+    } catch (e) {
+      return RESUME_TEXTS.failed('node', String(e));
+    }
+    return null;
+  }
+  await nodeEnsure();
+  return null;
+}
+
+/** Starts again what ran at the last quit, when the user chose so. Call once, at start. */
+export async function resumeOnLaunch() {
+  if (!isDesktop || !miningSettings().resume) return;
+  const record = runningRecord();
+  const miners = ['miner', 'stratum', 'pool'].filter((role) => role in record);
+  const problems = [];
+  if ('node' in record || miners.some((r) => r !== 'pool')) {
+    const problem = await resumeNode(record.node);
+    if (problem) problems.push(problem);
+  }
+  if (!miners.length) {
+    setNotes(problems);
+    return;
+  }
+  const startMiners = async () => {
+    const results = await Promise.all(miners.map((role) => resumeRole(role, record[role])));
+    setNotes([...problems, ...results.filter(Boolean)]);
+    pollMining();
+    startSyncPoll();
+  };
+  if (ACCT) {
+    await startMiners();
+    return;
+  }
+  setNotes([...problems, RESUME_TEXTS.waitWallet]);
+  let waiting = true;
+  onAccountChange((acct) => {
+    if (!acct || !waiting) return;
+    waiting = false;
+    startMiners();
+  });
+}

@@ -1,0 +1,133 @@
+// Bounding a child's log while it runs: the cut keeps the newest whole lines, a child launched by
+// the host keeps writing at the new end, the status readers find its newest lines, and a fast writer
+// stays within two of the keeper's rounds' writing of the limit.
+#include "log_bound.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "commands/log_tail.h"
+#include "commands/mining_status.h"
+#include "test_support.h"
+
+namespace talvo {
+namespace {
+
+using test::TempDir;
+
+std::string numbered_lines(int from, int to) {
+  std::string text;
+  for (int i = from; i < to; ++i) text += "line " + std::to_string(i) + "\n";
+  return text;
+}
+
+TEST(LogBound, CutsOnlyPastTheLimitAndKeepsTheNewestWholeLines) {
+  const std::string long_log = numbered_lines(0, 20);  // "line 0\n" … "line 19\n": 150 bytes
+  struct Case {
+    const char* name;
+    std::uintmax_t keep;
+    std::string text;
+    bool cut;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"under the limit", 44, numbered_lines(0, 5), false, numbered_lines(0, 5)},
+      {"past the limit, cut inside a line", 44, long_log, true, numbered_lines(15, 20)},  // the last 44 bytes start in "line 14"
+      {"past the limit, cut at a line start", 40, long_log, true, numbered_lines(15, 20)},
+      {"one long line", 44, std::string(150, 'x') + "\n", true, std::string(43, 'x') + "\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    auto log = dir.path / "x.log";
+    test::write_file(log, c.text);
+    EXPECT_EQ(bound_log(log, {100, c.keep}), c.cut) << c.name;
+    EXPECT_EQ(test::read_file(log), c.after) << c.name;
+  }
+  const LogBound bound{100, 44};
+  TempDir dir;
+  EXPECT_FALSE(bound_log(dir.path / "missing.log", bound));
+  auto target = dir.path / "target";
+  test::write_file(target, long_log);
+  std::filesystem::create_symlink(target, dir.path / "link.log");
+  EXPECT_FALSE(bound_log(dir.path / "link.log", bound));
+  EXPECT_EQ(test::read_file(target), long_log);
+}
+
+// The host launches the child with its log open for appending: after a cut its lines land at the new
+// end, with no hole of zero bytes where the old end was, and the readers see the newest lines.
+TEST(LogBound, AChildTheHostLaunchedWritesOnAtTheNewEndAndTheReadersFollow) {
+  TempDir dir;
+  auto app = test::app_in(dir.path);
+  const auto tool = test::write_script(dir.path / "bin", "writer",
+                                       "i=0; while [ $i -lt 4000 ]; do echo \"GPU0: Total Speed: 1.$i GH/s, accepted $i\"; "
+                                       "i=$((i+1)); done; sleep 0.3; echo 'GPU0: Total Speed: 9.99 GH/s, final'; sleep 60");
+  test::ProcsGuard guard;
+  auto child = spawn_logged(app, {tool, {}, std::nullopt}, "pool");
+  ASSERT_TRUE(child) << child.error();
+  guard.procs.pool_child.set(std::move(*child));
+  const auto log = *log_path(app, "pool");
+  const LogBound bound{64 * 1024, 8 * 1024};
+  ASSERT_TRUE(test::wait_until([&] { return std::filesystem::file_size(log) > bound.limit; }, std::chrono::seconds(10)));
+  ASSERT_TRUE(test::wait_until([&] { return bound_log(log, bound); }, std::chrono::seconds(10)));
+  ASSERT_TRUE(test::wait_until([&] { return test::read_file(log).ends_with("final\n"); }, std::chrono::seconds(10)));
+  const std::string text = test::read_file(log);
+  EXPECT_EQ(text.find('\0'), std::string::npos) << "a hole where the old end was";
+  EXPECT_EQ(text.find("accepted 0\n"), std::string::npos) << "the oldest lines were cut";
+  EXPECT_TRUE(text.starts_with("GPU0: ")) << "the kept part starts at a line";
+  EXPECT_EQ(parse_pool_speed(read_log_tail(app, "pool", kPoolTailBudget)), "9.99 GH/s");
+  EXPECT_TRUE(log_for_viewing(app, "pool")->ends_with("final\n"));
+}
+
+TEST(LogBound, TheKeeperHoldsAFastWriterWithinTwoRoundsWritingOfTheLimit) {
+  TempDir dir;
+  const auto log = dir.path / "fast.log";
+  const LogBound bound{1 << 20, 128 << 10};
+  // The writer writes as fast as it can, but at most kPerRound bytes between two of the keeper's
+  // rounds (it waits for the next round), so the machine's load cannot make the test flaky.
+  constexpr std::uintmax_t kChunk = 64 << 10;
+  constexpr std::uintmax_t kPerRound = 10 * kChunk;
+  const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  std::atomic<std::uintmax_t> largest{0};
+  std::atomic<bool> done{false};
+  std::thread sampler([&] {
+    while (!done) {
+      std::error_code ignored;
+      const auto size = std::filesystem::file_size(log, ignored);
+      if (!ignored && size > largest) largest = size;
+    }
+  });
+  int written_lines = 0;
+  {
+    LogKeeper keeper([&] { return std::vector{log}; }, bound, std::chrono::milliseconds(5));
+    std::string chunk;
+    for (std::uintmax_t total = 0; total < (24u << 20);) {
+      const auto round = keeper.rounds();
+      for (std::uintmax_t in_round = 0; in_round < kPerRound; in_round += chunk.size()) {
+        chunk.clear();
+        while (chunk.size() < kChunk) chunk += "line " + std::to_string(written_lines++) + " of the fast writer\n";
+        ASSERT_EQ(::write(fd, chunk.data(), chunk.size()), static_cast<ssize_t>(chunk.size()));
+        total += chunk.size();
+      }
+      ASSERT_TRUE(test::wait_until([&] { return keeper.rounds() > round; }, std::chrono::seconds(10)));
+    }
+    const auto last = keeper.rounds();
+    ASSERT_TRUE(test::wait_until([&] { return keeper.rounds() > last + 1; }, std::chrono::seconds(10)));
+  }
+  done = true;
+  sampler.join();
+  ::close(fd);
+  // A round may start just before a batch, and the next one cut it: two batches past the limit at most.
+  EXPECT_LE(largest.load(), bound.limit + 2 * (kPerRound + kChunk));
+  const std::string text = test::read_file(log);
+  EXPECT_LE(text.size(), bound.limit);
+  EXPECT_TRUE(text.starts_with("line ")) << text.substr(0, 40);
+  EXPECT_TRUE(text.ends_with("line " + std::to_string(written_lines - 1) + " of the fast writer\n"));
+}
+
+}  // namespace
+}  // namespace talvo
