@@ -1,5 +1,5 @@
-// Unlocking an empty wallet in the page (headless Chromium, local devnet ledger): from the click on
-// "Unlock" until the address count reads "0 funded of 480 scanned", beside its floor, the scan's
+// Unlocking an empty wallet stored before its addresses were kept, so that it is scanned, in the page
+// (headless Chromium, local devnet ledger): from the click on "Unlock" until the address count reads "0 of 480 known addresses hold funds", beside its floor, the scan's
 // pauses plus the same 480 balance lookups made batch after batch with nothing else in between.
 import * as w from '../../page/wallet/wallet.js';
 import { SCAN_BATCH, SCAN_PAUSE_MS } from '../../page/src/state/scan.js';
@@ -9,7 +9,7 @@ import { DIST_DIR, launchBrowser, serveStatic } from '../../tests/lib/browser.mj
 const RUNS = 3;
 const PASSWORD = 'bench password 1';
 const PHRASE = w.makeMnemonic();
-const DONE_TEXT = '0 funded of 480 scanned';
+const DONE_TEXT = '0 of 480 known addresses hold funds';
 
 const addresses = [];
 for (const derive of [w.deriveRange, w.deriveRangeLegacy]) {

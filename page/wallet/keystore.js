@@ -51,7 +51,7 @@ export async function kdf(password, salt) {
  * written again (the same secret under a new password). `name` names it on the locked screen;
  * `backupPending` marks a new phrase whose written copy is not yet checked. Gives the wallet's id.
  */
-export async function saveKeystore(type, secret, addr, password, { id, name, backupPending = false } = {}) {
+export async function saveKeystore(type, secret, addr, password, { id, name, backupPending = false, known } = {}) {
   const slot = id ?? SLOTS.find((key) => !storage().getItem(key));
   if (!slot) throw new Error(`This device already keeps ${MAX_WALLETS} wallets. Remove one you no longer need first.`);
   const salt = crypto.getRandomValues(new Uint8Array(16));
@@ -60,6 +60,7 @@ export async function saveKeystore(type, secret, addr, password, { id, name, bac
   const ct = new Uint8Array(await crypto.subtle.encrypt({ name: 'AES-GCM', iv }, key, secret));
   const rec = { v: 2, type, salt: hex(salt), iv: hex(iv), ct: hex(ct), addr, name: name ?? defaultName(slot) };
   if (backupPending) rec.backup = false;
+  if (known) rec.known = knownField(known);
   storage().setItem(slot, JSON.stringify(rec));
   return slot;
 }
@@ -118,6 +119,27 @@ function updateRecord(id, change) {
  */
 export function setKeystoreAddr(id, addr) {
   updateRecord(id, (rec) => (rec.addr = addr));
+}
+
+const ENTRY_ID = /^[sl][01]:\d{1,4}$/;
+const knownField = ({ used, issued }) => ({ used: [...used], issued });
+
+/**
+ * Which addresses of a phrase wallet were used and how many receive addresses were handed out, as
+ * the last open session left them: { used: entry ids ("s0:5"), issued }, or null when its addresses
+ * were never discovered (imported, or stored before this was kept) or the field is damaged. Only
+ * derivation places: no address, key or balance.
+ */
+export function knownAddresses(id) {
+  const known = readRecord(id)?.known;
+  if (!known || !Array.isArray(known.used) || !known.used.every((e) => ENTRY_ID.test(e))) return null;
+  const issued = Number.isSafeInteger(known.issued) && known.issued > 0 ? known.issued : 1;
+  return { used: known.used, issued };
+}
+
+/** Keeps what the open session learned of a wallet's addresses (see knownAddresses). */
+export function setKnownAddresses(id, known) {
+  updateRecord(id, (rec) => (rec.known = knownField(known)));
 }
 
 /** The written copy of this wallet's phrase was checked: it no longer says its backup is pending. */

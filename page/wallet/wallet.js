@@ -13,11 +13,12 @@ export {
 export { U64_MAX, bjson, exactInt, parseExactJson } from './exact-json.js';
 export {
   KEYSTORE_KEY, MAX_WALLETS, setKeystoreStorage, kdf, saveKeystore, loadKeystore, walletIds, hasKeystore, listWallets, keystoreAddr,
-  setKeystoreAddr, setBackupDone, removeKeystore, pwStrength,
+  setKeystoreAddr, setBackupDone, knownAddresses, setKnownAddresses, removeKeystore, pwStrength,
 } from './keystore.js';
 export {
   HIST_PAGE, LOOKUP_TIMEOUT_MS, COINS_TIMEOUT_MS, SUBMIT_TIMEOUT_MS, SUBMIT_TIMED_OUT,
   setExplorerBase, setDelayScale, apiGet, getBalance, getBalanceRetry, getUtxos, getCoinsOf, getDag, getBlueScore, getHistory, submitTx,
 } from './explorer.js';
 export { MAX_ANSWER_BYTES, fetchBounded } from './bounded-fetch.js';
+export { CSV_HEADER, accountView, historyCsv, historyFeed } from './history.js';
 export { deriveLegacyPriv, qrMatrix, schnorrSigner } from './crypto-bundle.mjs';

@@ -54,6 +54,7 @@ test('network figures from the ledger fill the dashboard, the ticker and the foo
   await page.waitForFunction(() => document.getElementById('net-status').textContent === 'Network unreachable');
   assert.deepEqual(await dots(page, ['net-dot']), ['dot r']);
   assert.deepEqual(await texts(page, ['d-diff', 'tk-hash', 'd-height']), ['1,250,000', '2.50 MH/s', '-']);
+  assert.match(await texts(page, ['d-net-age']).then(([age]) => age), /^Network figures as of \d\d:\d\d: the explorer cannot be reached\.$/);
   await ledger.control('faults', { reset: true });
 });
 

@@ -152,11 +152,13 @@ test('send: refused input costs no request; the review shows what will be paid; 
   assert.equal(await w.getBalance(MAIN.addr), 110000000n - 100000002n - w.FEE_DRIB);
   assert.equal(await w.getBalance(SECOND.addr), 0n);
 
-  // 3.5 s later the balance and the history follow: the send shows as sent, amount plus fee.
+  // 3.5 s later the balance and the history follow: the send shows as sent, with its fee, above
+  // the fundings of both addresses (the history is the whole wallet's).
   await page.waitForFunction(() => document.getElementById('w-bal').textContent === '0.09979998', null, { timeout: 30000 });
-  await page.waitForFunction(() => document.querySelectorAll('#w-history .txrow').length === 2, null, { timeout: 30000 });
-  const [newest] = await rows(page);
-  assert.deepEqual(newest.slice(2), ['Sent · confirmed', `to ${shortText(payee(1), 20)}`, '−1.00020002 TVO', 'txamt out']);
+  await page.waitForFunction(() => document.querySelector('#w-history .txrow')?.textContent.includes('Sent'), null, { timeout: 30000 });
+  const [newest, ...fundings] = await rows(page);
+  assert.deepEqual(newest.slice(2), ['Sent · confirmed', `to ${shortText(payee(1), 20)} · fee 0.0002 TVO`, '−1.00000002 TVO', 'txamt out']);
+  assert.deepEqual(fundings.map((row) => row.slice(2, 3)).flat(), ['Received · confirmed', 'Received · confirmed']);
 });
 
 test('available counts only the coins spendable now, maturing ones are named beside it, and Send max spends exactly the spendable', async (t) => {
@@ -271,7 +273,7 @@ test('history: rows from the explorer as plain text, pending or confirmed; Next 
   assert.equal(await page.$$eval('#w-history img, #w-history b, #w-history i', (found) => found.length), 0);
   assert.equal(await page.evaluate(() => window.__ran), undefined);
   await page.waitForFunction(() => !document.getElementById('w-hnext').disabled); // once the next page is known to hold something
-  assert.deepEqual(await nav(), [true, false, true, 'page 1']);
+  assert.deepEqual(await nav(), [true, false, true, 'page 1 · older entries are read as you page']);
 
   await page.click('#w-hnext');
   await page.waitForFunction(() => document.getElementById('w-hpage').textContent === 'page 2');

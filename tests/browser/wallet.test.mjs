@@ -97,7 +97,8 @@ test('a wallet from setup to switch: create, lock, unlock, reveal, switch, impor
   const record = JSON.parse(await page.evaluate(() => localStorage.getItem('talvo_keystore_v2')));
   const phrase = await text(page, 'w-reveal-key');
   assert.equal(phrase.split(' ').length, 24);
-  assert.deepEqual(Object.keys(record), ['v', 'type', 'salt', 'iv', 'ct', 'addr', 'name', 'backup']);
+  assert.deepEqual(Object.keys(record), ['v', 'type', 'salt', 'iv', 'ct', 'addr', 'name', 'backup', 'known']);
+  assert.deepEqual(record.known, { used: [], issued: 1 }, 'a new wallet has used nothing: it is never scanned');
   assert.deepEqual([record.name, record.backup], ['Wallet 1', false]);
   assert.equal(record.v, 2);
   assert.equal(record.type, 'hd');
@@ -108,7 +109,7 @@ test('a wallet from setup to switch: create, lock, unlock, reveal, switch, impor
   assert.deepEqual(await state(page), ['view']);
   assert.equal(await text(page, 'w-addr'), record.addr);
   assert.equal(await text(page, 'w-bal'), '0');
-  assert.equal(await text(page, 'w-addrcount'), '0 funded of 480 scanned');
+  assert.equal(await text(page, 'w-addrcount'), '0 of 5 known addresses hold funds');
   assert.equal(await text(page, 'w-avail'), '');
   assert.equal(await text(page, 'd-addr'), shortAddr(record.addr, 24));
 
@@ -125,7 +126,7 @@ test('a wallet from setup to switch: create, lock, unlock, reveal, switch, impor
   assert.equal(await page.inputValue('#w-pass'), 'wrong password');
   assert.deepEqual(await state(page), ['unlock']);
 
-  // Unlock with Enter: the button shows the scan's progress, then comes back.
+  // Unlock with Enter: the button says it unlocks, then comes back; a wallet made here is not scanned.
   const labels = [];
   await page.exposeFunction('unlockLabel', (label) => labels.push(label));
   await page.evaluate(() => {
@@ -135,7 +136,7 @@ test('a wallet from setup to switch: create, lock, unlock, reveal, switch, impor
   await page.fill('#w-pass', PASSWORD);
   assert.deepEqual(await toastOf(page, () => page.press('#w-pass', 'Enter')), ['Unlocked.', 'ok']);
   assert.equal(await page.inputValue('#w-pass'), '');
-  assert.ok(labels.includes('Unlocking…|true') && labels.includes('scanning legacy change #96…|true'), labels.join());
+  assert.ok(labels.includes('Unlocking…|true') && !labels.some((label) => label.startsWith('Checking')), labels.join());
   assert.deepEqual(await page.$eval('#w-unlock-btn', (el) => [el.textContent, el.disabled]), ['Unlock', false]);
   assert.deepEqual(await state(page), ['view']);
   assert.equal(await focused(page), 'w-title');
@@ -180,12 +181,13 @@ test('a wallet from setup to switch: create, lock, unlock, reveal, switch, impor
   assert.deepEqual(await importText(page, LEGACY_PHRASE), ['Imported. Found funds on 1 address(es).', 'ok']);
   assert.deepEqual(await storedRecord(page), record);
   const added = JSON.parse(await page.evaluate(() => localStorage.getItem('talvo_keystore_v2_2')));
-  assert.deepEqual(Object.keys(added), ['v', 'type', 'salt', 'iv', 'ct', 'addr', 'name']);
+  assert.deepEqual(Object.keys(added), ['v', 'type', 'salt', 'iv', 'ct', 'addr', 'name', 'known']);
+  assert.deepEqual(added.known, { used: ['l0:5'], issued: 1 });
   assert.equal(added.addr, legacyAddr(LEGACY_PHRASE));
   assert.equal(await text(page, 'w-addr'), legacyAddr(LEGACY_PHRASE));
   assert.equal(await text(page, 'w-bal'), '2.5');
   assert.equal(await text(page, 'd-bal'), '2.5');
-  assert.equal(await text(page, 'w-addrcount'), '1 funded of 504 scanned');
+  assert.equal(await text(page, 'w-addrcount'), '1 of 504 known addresses hold funds');
   assert.equal(await text(page, 'w-avail'), 'available: 2.4998 TVO');
   assert.equal(await text(page, 'w-maturing'), '');
   assert.deepEqual(await page.$eval('#w-import-btn', (el) => [el.textContent, el.disabled]), ['Import', false]);
@@ -208,7 +210,7 @@ test('import: what is refused, how keys and phrases are read', async (t) => {
     { secret: '0'.repeat(64), toast: ['Invalid private key.', 'err'] },
     { secret: 'F'.repeat(64), toast: ['Invalid private key.', 'err'] },
     { secret: `0x${KEY_HEX.toUpperCase()}`, toast: ['Wallet imported.', 'ok'], addr: w.addrFromPriv(w.unhex(KEY_HEX)), count: 'single address', reveal: KEY_HEX },
-    { secret: shouting, toast: ['Wallet imported.', 'ok'], addr: standardAddr(EMPTY_PHRASE), count: '0 funded of 480 scanned', reveal: shouting.trim().split(/\s+/).join(' ') },
+    { secret: shouting, toast: ['Wallet imported.', 'ok'], addr: standardAddr(EMPTY_PHRASE), count: '0 of 480 known addresses hold funds', reveal: shouting.trim().split(/\s+/).join(' ') },
   ];
   for (const c of cases) {
     assert.deepEqual(await importText(page, c.secret, c.pass), c.toast, c.secret);
@@ -391,27 +393,54 @@ test('the wallet locks itself after the chosen time without use, hidden or not; 
   assert.equal(await locked(), false);
 });
 
-test('unlocking an empty wallet scans it once: 480 balance lookups', async (t) => {
+test('unlock: known addresses are only refreshed; a record from before they were kept is scanned once, with words for the wait', async (t) => {
   const page = await openWallet(t);
   await importText(page, EMPTY_PHRASE);
-  await page.click('#w-lock-btn');
-  const before = await balanceLookups();
-  await page.fill('#w-pass', PASSWORD);
-  assert.deepEqual(await toastOf(page, () => page.click('#w-unlock-btn')), ['Unlocked.', 'ok']);
-  await page.waitForTimeout(500); // a second scan would be under way by now
-  assert.equal(await balanceLookups() - before, 480);
-  assert.equal(await text(page, 'w-addrcount'), '0 funded of 480 scanned');
-  assert.equal(await text(page, 'd-bal'), '0');
+  const cases = [
+    { name: 'known addresses', forget: false, lookups: 5 },
+    { name: 'record without them', forget: true, lookups: 480 },
+    { name: 'known again after that scan', forget: false, lookups: 5 },
+  ];
+  for (const c of cases) {
+    await page.click('#w-lock-btn');
+    if (c.forget) {
+      await page.evaluate(() => {
+        const rec = JSON.parse(localStorage.getItem('talvo_keystore_v2'));
+        delete rec.known;
+        localStorage.setItem('talvo_keystore_v2', JSON.stringify(rec));
+      });
+    }
+    const labels = [];
+    const watch = page.evaluate(() => new Promise((resolve) => {
+      const button = document.getElementById('w-unlock-btn');
+      const seen = [];
+      new MutationObserver(() => {
+        seen.push(button.textContent);
+        if (button.textContent === 'Unlock') resolve(seen);
+      }).observe(button, { childList: true });
+    }));
+    const before = await balanceLookups();
+    await page.fill('#w-pass', PASSWORD);
+    assert.deepEqual(await toastOf(page, () => page.click('#w-unlock-btn')), ['Unlocked.', 'ok'], c.name);
+    labels.push(...await watch);
+    await page.waitForTimeout(500); // a second scan would be under way by now
+    assert.equal(await balanceLookups() - before, c.lookups, c.name);
+    assert.equal(await text(page, 'd-bal'), '0', c.name);
+    assert.equal(labels.includes('Checking 24 of 480 addresses…'), c.forget, `${c.name}: ${labels.join()}`);
+  }
 });
 
-test('an unreachable explorer: balances read "offline", the main address stays, the unlock still opens', async (t) => {
+test('an unreachable explorer: the last balance stays, said to be of its time ("offline" when none was read), the main address stays, the unlock still opens', async (t) => {
   const page = await openWallet(t);
   await importText(page, LEGACY_PHRASE);
   await ledger.control('faults', { share500: 1 });
   await page.click('#w-refresh-btn');
-  await page.waitForFunction(() => document.getElementById('w-bal').textContent === 'offline', null, { timeout: 30000 });
+  // The last figure read stays, said to be of its time.
+  await page.waitForFunction(() => document.getElementById('w-bal-age').textContent !== '', null, { timeout: 30000 });
+  assert.match(await text(page, 'w-bal-age'), /^as of \d\d:\d\d, explorer unreachable$/);
+  assert.deepEqual([await text(page, 'w-bal'), await text(page, 'd-bal')], ['2.5', '2.5']);
+  assert.match(await text(page, 'd-bal-age'), /^as of \d\d:\d\d$/);
   assert.equal(await text(page, 'w-addr'), legacyAddr(LEGACY_PHRASE));
-  assert.equal(await text(page, 'd-bal'), '2.5');
 
   await page.click('#w-lock-btn');
   await page.fill('#w-pass', PASSWORD);
@@ -424,4 +453,39 @@ test('an unreachable explorer: balances read "offline", the main address stays, 
   await page.click('#w-refresh-btn');
   await page.waitForFunction(() => document.getElementById('w-bal').textContent === '2.5', null, { timeout: 30000 });
   assert.equal(await text(page, 'w-addr'), legacyAddr(LEGACY_PHRASE));
+});
+
+test('an open wallet keeps its balance current: a payment from outside is announced within the period, with no click', async (t) => {
+  const page = await openWalletPage(t, suite, { ledgerUrl: ledger.url, prepare: (p) => p.clock.install() });
+  assert.deepEqual(await createWallet(page), ['Wallet created. Write down your recovery phrase now.', 'ok']);
+  const addr = await text(page, 'w-addr');
+  await ledger.control('fund', [{ address: addr, coins: [{ amount: 1250000000 }] }]);
+  await page.clock.fastForward('00:20');
+  assert.equal(await text(page, 'w-bal'), '0', 'not before the period');
+  assert.deepEqual(await toastOf(page, () => page.clock.fastForward('00:11')), ['Received 12.5 TVO', 'ok']);
+  assert.deepEqual([await text(page, 'w-bal'), await text(page, 'd-bal')], ['12.5', '12.5']);
+  await page.waitForFunction(() => document.getElementById('w-history').textContent.includes('+12.5 TVO'));
+
+  // The same balance again is no news: one period later, no second message.
+  await page.$eval('#toast', (el) => (el.textContent = ''));
+  await page.clock.fastForward('00:31');
+  await page.waitForTimeout(300);
+  assert.equal(await text(page, 'toast'), '');
+
+  // "New address": the receive card shows another address, the main one stays, the record keeps it handed out.
+  assert.equal(await text(page, 'w-recv-addr'), addr);
+  await page.click('#w-new-addr');
+  const fresh = await text(page, 'w-recv-addr');
+  assert.notEqual(fresh, addr);
+  assert.equal(await text(page, 'w-addr'), addr);
+  assert.deepEqual((await storedRecord(page)).known, { used: ['s0:0'], issued: 2 });
+  await ledger.control('fund', [{ address: fresh, coins: [{ amount: 100000000 }] }]);
+  assert.deepEqual(await toastOf(page, () => page.clock.fastForward('00:31')), ['Received 1 TVO', 'ok']);
+
+  // Both payments, on two addresses, are in the history and in its CSV file, saved as a download.
+  await page.waitForFunction(() => document.querySelectorAll('#w-history .txrow').length === 2);
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#w-export')]);
+  assert.match(download.suggestedFilename(), /^talvo-history-\d{4}-\d\d-\d\d\.csv$/);
+  const csv = readFileSync(await download.path(), 'utf8').split('\r\n');
+  assert.deepEqual(csv.slice(1, -1).map((line) => line.split(',').slice(2, 5)), [['in', '', '1'], ['in', '', '12.5']]);
 });

@@ -4,14 +4,14 @@ import assert from 'node:assert/strict';
 import { after, before, beforeEach, test } from 'node:test';
 import { ACCT, setAccount } from '../../page/src/state/account.js';
 import {
-  SCAN_BATCH, openPhraseAccount, progressText, scanAccount,
+  REFRESH_LOOKAHEAD, SCAN_BATCH, newReceiveAddress, openPhraseAccount, progressText, refreshBalance, scanAccount,
 } from '../../page/src/state/scan.js';
 import * as w from '../../page/wallet/wallet.js';
 import { startLedger } from './ledger-process.mjs';
 
 // A fresh phrase per case, so that each starts from its own funds.
-const PHRASES = Array.from({ length: 6 }, () => w.makeMnemonic());
-const [EMPTY, AT_100, AT_130, LEGACY_5, BOTH, LOCKED] = PHRASES;
+const PHRASES = Array.from({ length: 8 }, () => w.makeMnemonic());
+const [EMPTY, AT_100, AT_130, LEGACY_5, BOTH, LOCKED, LIVING, HANDED] = PHRASES;
 const fund = (phrase, path, chain, index, amount) => ({ phrase, path, chain, index, coins: [{ amount }] });
 
 let ledger;
@@ -80,13 +80,13 @@ test('gap rule, main address and cost, case by case', async () => {
   }
   const empty = scanned.get(EMPTY);
   assert.equal(empty.lookups, 480);
-  const expected = [];
-  for (const [legacy, chain] of [[false, 0], [false, 1], [true, 0], [true, 1]]) {
-    for (let start = 0; start < 120; start += SCAN_BATCH) expected.push(progressText(legacy, chain, start));
-  }
-  assert.deepEqual(empty.texts, expected);
-  assert.equal(empty.texts[1], 'scanning receive #24…');
-  assert.equal(empty.texts[18], 'scanning legacy change #72…');
+  assert.deepEqual(empty.texts, Array.from({ length: 20 }, (_, k) => progressText(SCAN_BATCH * (k + 1), 480)));
+  assert.equal(empty.texts[0], 'Checking 24 of 480 addresses…');
+  // Funds at #100 push the standard receive chain's end to 240: the count to expect grows with it.
+  const at100 = scanned.get(AT_100).texts;
+  assert.equal(at100[4], 'Checking 120 of 480 addresses…');
+  assert.equal(at100[5], 'Checking 144 of 600 addresses…');
+  assert.equal(at100.at(-1), 'Checking 600 of 600 addresses…');
 });
 
 test('refreshes asked for while a scan runs share it', async () => {
@@ -127,4 +127,50 @@ test('a scan stops when its wallet is closed, and touches neither that account n
   assert.deepEqual(acct.keys, []);
   assert.equal(ACCT, null);
   assert.ok(texts.length <= 3, 'no batch after the close');
+});
+
+test('a refresh asks only the watched addresses: used, handed out and the look-ahead; a coin further out waits for a rescan', async () => {
+  const refresh = async () => {
+    const before = await balanceLookups();
+    assert.equal(await refreshBalance(), true);
+    return (await balanceLookups()) - before;
+  };
+  const pay = (chain, index, amount) => ledger.control('fund', [fund(LIVING, 'standard', chain, index, amount)]);
+  // Made here: nothing used, receive #0 and #1 handed out.
+  const acct = openPhraseAccount(LIVING, { used: [], issued: 2 });
+  assert.equal(await refresh(), 2 + REFRESH_LOOKAHEAD);
+  assert.equal(acct.total, 0n);
+
+  await pay(0, 1, 300); // a handed-out address
+  await pay(0, 1 + REFRESH_LOOKAHEAD, 20); // the last one the look-ahead watches
+  await pay(0, 40, 5000); // never shown: only discovery finds it
+  await refresh();
+  assert.equal(acct.total, 320n);
+  assert.deepEqual([...acct.used].sort(), ['s0:1', `s0:${1 + REFRESH_LOOKAHEAD}`]);
+  assert.equal(await refresh(), 3 + REFRESH_LOOKAHEAD, 'the window moved past the coin found in it: #0, #1, #5 and the look-ahead after #5');
+
+  await pay(1, 0, 7); // change #0 was never shown either
+  await scanAccount();
+  assert.equal(acct.total, 5327n);
+  assert.equal(acct.discovered, true);
+  // Afterwards the refresh watches what the scan found, still a small share of a scan's cost.
+  const lookups = await refresh();
+  assert.equal(acct.total, 5327n);
+  assert.ok(lookups <= 48, `${lookups} lookups`);
+  setAccount(null);
+});
+
+test('"New address" hands out the next unused receive address of the scheme; the refresh watches it, the main address stays', async () => {
+  const acct = openPhraseAccount(HANDED, { used: ['s0:1'], issued: 1 });
+  const main = acct.primaryAddr;
+  assert.equal(newReceiveAddress(), addrOf(HANDED, false, 0, 2), '#1 was used already');
+  assert.equal(acct.issued, 3);
+  // Far past the look-ahead of anything used: watched only because it was handed out.
+  for (let i = 0; i < 12; i++) newReceiveAddress();
+  assert.equal(acct.shownAddr, addrOf(HANDED, false, 0, 14));
+  await ledger.control('fund', [fund(HANDED, 'standard', 0, 14, 900)]);
+  assert.equal(await refreshBalance(), true);
+  assert.equal(acct.total, 900n);
+  assert.equal(acct.primaryAddr, main);
+  setAccount(null);
 });

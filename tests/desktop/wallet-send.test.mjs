@@ -95,12 +95,12 @@ test('desktop mode: bad amounts and crafted recipients are refused before any co
   assert.equal(await w.getBalance(FROM), 150100000000n - 25000001n - w.FEE_DRIB);
   assert.deepEqual(tx.inputs.map((i) => i.previous_outpoint_amount), [100000000n], 'the small coin covers it: the large one stays available');
 
-  // The history follows 3.5 s after the send: the send on top, then the two fundings.
+  // The history follows 3.5 s after the send: the send on top with its fee, then the two fundings.
   const rows = await waitFor(() => js(
     `const rows = [...document.querySelectorAll('#w-history .txrow')];
      return rows.length === 3 && rows.map((r) => [r.querySelector('a').href, ...[...r.querySelectorAll('.faint')].map((f) => f.textContent.split(' · ').slice(0, 2).join(' · ')), r.lastChild.textContent]);`), 30000, 'the history');
   const explorer = await js(`return document.querySelector('footer a[href*="explorer"]').href.replace(/\\/$/, '')`);
-  assert.deepEqual(rows[0], [`${explorer}/txs/${tx.transaction_id}`, 'Sent · confirmed', `to ${TO.slice(0, 20)}…${TO.slice(-6)}`, '−0.25020001 TVO']);
+  assert.deepEqual(rows[0], [`${explorer}/txs/${tx.transaction_id}`, 'Sent · confirmed', `to ${TO.slice(0, 20)}…${TO.slice(-6)} · fee 0.0002 TVO`, '−0.25000001 TVO']);
   assert.deepEqual(rows.slice(1).map((r) => r.slice(1).join(' ')).sort(), ['Received · confirmed +1 TVO', local('Received · confirmed +1,500 TVO')]);
   assert.deepEqual(await js(`return ['w-bal', 'w-avail', 'w-maturing'].map((id) => document.getElementById(id).textContent)`),
     ['1,500.74979999', 'available: 1,499.9998 TVO', 'maturing: 0.74979999 TVO, spendable in about 4 minutes'].map(local));

@@ -47,7 +47,7 @@ describe('wallet in the desktop window', { skip }, () => {
     assert.deepEqual(await state(), ['view']);
     const stored = await w.session.execute("return JSON.parse(localStorage.getItem('talvo_keystore_v2')).addr");
     assert.equal(await text('w-addr'), stored);
-    assert.equal(await text('w-addrcount'), '0 funded of 480 scanned');
+    assert.equal(await text('w-addrcount'), '0 of 5 known addresses hold funds');
     await w.screenshot(t, 'wallet-new-phrase');
     assert.equal(await focused(), 'w-title');
     const words = (await text('w-reveal-key')).split(' ');

@@ -31,13 +31,13 @@ test('a text no QR version holds shows "QR error" on the white surface', () => {
   assert.deepEqual(calls, [['rect', '#ffffff', 0, 0, 148, 148], ['text', '#63768a', '11px sans-serif', 'QR error', 8, 20]]);
 });
 
-test('the same address again keeps the picture; another address is drawn', () => {
-  const calls = recordingCanvas();
+test('the same address is painted again on a cleared canvas (lock and unlock, another screen)', () => {
+  const first = recordingCanvas();
   drawQR('talvo:first');
-  const drawn = calls.length;
+  const cleared = recordingCanvas();
   drawQR('talvo:first');
-  assert.equal(calls.length, drawn, 'a balance refresh must not encode and paint it again');
+  assert.deepEqual(cleared, first);
+  const other = recordingCanvas();
   drawQR('talvo:second');
-  assert.ok(calls.length > drawn);
-  assert.deepEqual(calls[drawn], ['rect', '#ffffff', 0, 0, 148, 148]);
+  assert.notDeepEqual(other, first);
 });

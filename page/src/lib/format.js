@@ -119,3 +119,11 @@ const EARNED = new Intl.NumberFormat('en-US', { useGrouping: false, maximumFract
 
 /** A TVO figure rounded to 4 decimals in its shortest plain form: 1.23456 → 1.2346, 2.5 → 2.5, 3 → 3. */
 export const fmtEarned = (tvo) => EARNED.format(tvo);
+
+const two = (n) => String(n).padStart(2, '0');
+
+/** How old a figure is, by the local clock time it was read at: "as of 14:02". */
+export function asOfText(ms) {
+  const at = new Date(ms);
+  return `as of ${two(at.getHours())}:${two(at.getMinutes())}`;
+}

@@ -52,6 +52,8 @@ export function makePoll(tick, periodMs) {
     },
     /** Arms the timer without a tick now: the first tick comes one period later. */
     arm,
+    /** Stops the timer; a tick in flight ends on its own. */
+    stop: () => clearInterval(timer),
     tickNow,
   };
 }

@@ -1,6 +1,7 @@
-// The open account's addresses and balances: a gap-limit scan of both derivation schemes and both
-// chains, the raw-key account, and the balance refresh. Writes no element: progress goes to the
-// callers' callbacks, refreshes to the balance listeners, the results into the open account.
+// The open account's addresses and balances: discovery (a gap-limit scan of both derivation schemes
+// and both chains, on import and on request), the raw-key account, and the cheap refresh that asks
+// only the addresses the account knows of (see `watchedIds`). Writes no element: progress goes to
+// the callers' callbacks, refreshes to the balance listeners, the results into the open account.
 import { ACCT, setAccount, updateAccount } from './account.js';
 import { addrFromPriv, deriveRange, deriveRangeLegacy, getBalance, getBalanceRetry } from '../../wallet/wallet.js';
 
@@ -12,6 +13,8 @@ export const SCAN_MAX = 400;
 export const SCAN_BATCH = 24;
 /** Pause after each batch, so the lookups stay under the explorer's rate limit. */
 export const SCAN_PAUSE_MS = 90;
+/** Unused addresses a refresh watches after the last used or handed-out one of a chain it watches. */
+export const REFRESH_LOOKAHEAD = 4;
 
 // Scan order: standard receive, standard change, legacy receive, legacy change.
 const CHAINS = [
@@ -23,15 +26,79 @@ const CHAINS = [
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-export const progressText = (legacy, chain, start) =>
-  `scanning ${legacy ? 'legacy ' : ''}${chain === 0 ? 'receive' : 'change'} #${start}…`;
+export const progressText = (checked, planned) => `Checking ${checked} of ${planned} addresses…`;
+
+/** An entry's place in the account, as the wallet's record keeps it: "s0:5" is standard receive #5, "l1:0" legacy change #0. */
+export const entryId = (entry) => `${entry.legacy ? 'l' : 's'}${entry.chain}:${entry.index}`;
+const readId = (id) => ({ legacy: id[0] === 'l', chain: Number(id[1]), index: Number(id.slice(3)) });
+const byScanOrder = (a, b) => a.legacy - b.legacy || a.chain - b.chain || a.index - b.index;
+
+// The index after the last batch of a chain whose last funded index is `lastFunded` (-1: none).
+const roundUp = (n) => Math.ceil(n / SCAN_BATCH) * SCAN_BATCH;
+const chainEnd = (lastFunded) => Math.min(roundUp(lastFunded + 1 + SCAN_GAP), roundUp(SCAN_MAX));
+
+/**
+ * The addresses a refresh asks about, as entry ids: every used one (`used`, ids), the receive
+ * addresses handed out on the main scheme (indexes below `issued`, on the legacy scheme when
+ * `legacyMain`), the standard receive address #0, and on every chain holding any of these the
+ * REFRESH_LOOKAHEAD addresses after the highest, so that a coin on the next address is still seen
+ * and moves the window on. Anything further out is discovery's work.
+ */
+export function watchedIds(used, issued, legacyMain) {
+  const byChain = new Map();
+  const add = (id) => {
+    const { legacy, chain, index } = readId(id);
+    const key = `${legacy ? 'l' : 's'}${chain}`;
+    if (!byChain.has(key)) byChain.set(key, new Set());
+    byChain.get(key).add(index);
+  };
+  for (const id of used) add(id);
+  for (let i = 0; i < Math.max(1, issued); i++) add(`${legacyMain ? 'l' : 's'}0:${i}`);
+  add('s0:0');
+  const ids = [];
+  for (const [key, indexes] of byChain) {
+    const top = Math.max(...indexes);
+    for (let i = 1; i <= REFRESH_LOOKAHEAD; i++) indexes.add(top + i);
+    for (const index of indexes) ids.push(`${key}:${index}`);
+  }
+  return ids;
+}
+
+/** The key entries of `ids` (balance 0n), derived in runs of neighbouring indexes, in scan order. */
+function deriveIds(phrase, ids) {
+  const places = ids.map(readId).sort(byScanOrder);
+  const entries = [];
+  for (let i = 0; i < places.length;) {
+    const { legacy, chain, index } = places[i];
+    let end = i + 1;
+    while (end < places.length && places[end].legacy === legacy && places[end].chain === chain && places[end].index === index + (end - i)) end++;
+    entries.push(...(legacy ? deriveRangeLegacy : deriveRange)(phrase, chain, index, end - i));
+    i = end;
+  }
+  return entries.map((entry) => ({ ...entry, balance: 0n }));
+}
 
 /** The standard receive address at index 0: the keystore's clear address and the main address of a wallet without legacy funds. */
 export const standardAddr = (phrase) => deriveRange(phrase, 0, 0, 1)[0].addr;
 
-/** Opens a phrase account before its scan: no entries yet, the standard address as its main address. */
-export function openPhraseAccount(phrase) {
-  const acct = { type: 'hd', mnemonic: phrase, keys: [], keyByAddr: new Map(), primaryAddr: standardAddr(phrase), funded: [], total: 0n };
+// The main address by the scheme rule: the legacy receive #0 once the legacy scheme was used.
+const legacyMain = (used) => [...used].some((id) => id[0] === 'l');
+
+/**
+ * Opens a phrase account. `known` ({ used: entry ids, issued }, as the wallet's record keeps them)
+ * says which addresses were used and how many receive addresses were handed out: the account is
+ * then open on those addresses, its balances read by the next refresh. Without it, nothing is
+ * known yet: the account waits for discovery (scanAccount), the standard address its main one.
+ */
+export function openPhraseAccount(phrase, known = null) {
+  const used = new Set(known?.used ?? []);
+  const issued = Math.max(1, known?.issued ?? 1);
+  const keys = known ? deriveIds(phrase, watchedIds(used, issued, legacyMain(used))) : [];
+  const primaryAddr = legacyMain(used) ? deriveRangeLegacy(phrase, 0, 0, 1)[0].addr : standardAddr(phrase);
+  const acct = {
+    type: 'hd', mnemonic: phrase, keys, keyByAddr: new Map(keys.map((entry) => [entry.addr, entry.priv])), primaryAddr,
+    funded: [], total: 0n, used, issued, discovered: Boolean(known),
+  };
   setAccount(acct);
   return acct;
 }
@@ -53,42 +120,117 @@ function stillOpen(acct) {
 // would let the gap rule stop early, drop coins from the total and move the main address.
 async function runScan(acct, status) {
   const keys = [];
-  for (const { legacy, chain } of CHAINS) {
+  for (const [n, { legacy, chain }] of CHAINS.entries()) {
     const derive = legacy ? deriveRangeLegacy : deriveRange;
+    const chainStart = keys.length;
     let emptyRun = 0;
+    let lastFunded = -1;
     for (let start = 0; emptyRun < SCAN_GAP && start < SCAN_MAX; start += SCAN_BATCH) {
       stillOpen(acct);
       const batch = derive(acct.mnemonic, chain, start, SCAN_BATCH);
-      status(progressText(legacy, chain, start));
+      // The count to expect grows when funds push a chain's end further out.
+      const planned = chainStart + chainEnd(lastFunded) + (CHAINS.length - n - 1) * chainEnd(-1);
+      status(progressText(keys.length + batch.length, planned));
       const balances = await Promise.all(batch.map((entry) => getBalanceRetry(entry.addr)));
       batch.forEach((entry, i) => {
         entry.balance = balances[i];
         keys.push(entry);
         emptyRun = entry.balance > 0n ? 0 : emptyRun + 1;
+        if (entry.balance > 0n) lastFunded = entry.index;
       });
       await sleep(SCAN_PAUSE_MS);
     }
   }
   stillOpen(acct);
   const funded = keys.filter((entry) => entry.balance > 0n);
-  const primary = funded.some((entry) => entry.legacy)
-    ? keys.find((entry) => entry.legacy && entry.chain === 0 && entry.index === 0)
-    : keys[0];
-  // The listeners learn of it: the total changed and the main address may have moved.
+  // What was used stays known (a spent address keeps its history), and handed-out addresses stay
+  // watched: discovery adds to the account's knowledge, it never forgets.
+  const used = new Set([...acct.used, ...funded.map(entryId)]);
+  const watched = new Set(watchedIds(used, acct.issued, legacyMain(used)));
+  const found = new Set(keys.map(entryId));
+  const missing = deriveIds(acct.mnemonic, [...watched].filter((id) => !found.has(id)));
+  const all = [...keys, ...missing].sort(byScanOrder);
+  settle(acct, all, used, { discovered: true, readAt: Date.now() });
+}
+
+/**
+ * Writes a refreshed or discovered list into the account: entries, funded, total, what was used and
+ * the main address by the scheme rule. The listeners learn of it: the total changed and the main
+ * address may have moved.
+ */
+function settle(acct, keys, used, extra = {}) {
+  const legacy = legacyMain(used);
+  const primary = keys.find((entry) => entry.legacy === legacy && entry.chain === 0 && entry.index === 0);
   updateAccount(acct, {
     keys,
     keyByAddr: new Map(keys.map((entry) => [entry.addr, entry.priv])),
-    funded,
+    funded: keys.filter((entry) => entry.balance > 0n),
     total: keys.reduce((sum, entry) => sum + entry.balance, 0n),
     primaryAddr: primary.addr,
+    used,
+    ...extra,
   });
 }
 
-// The scan in progress, so that refreshes asked for meanwhile share it instead of starting another.
+/**
+ * The addresses whose transactions make the account's history: every used one and every receive
+ * address handed out (the main one among them); a raw-key account's one address.
+ */
+export function historyAddresses(acct) {
+  if (acct.type !== 'hd') return [acct.primaryAddr];
+  const scheme = legacyMain(acct.used) ? 'l' : 's';
+  const wanted = (e) => acct.used.has(entryId(e)) || (e.legacy === (scheme === 'l') && e.chain === 0 && e.index < acct.issued);
+  return [...new Set([acct.primaryAddr, ...acct.keys.filter(wanted).map((e) => e.addr)])];
+}
+
+/**
+ * Hands out the next unused receive address of the open phrase account's scheme (after every one
+ * handed out so far): from now on it is watched, and the record keeps that it was handed out. The
+ * main address does not change. Gives the address, or null for a raw-key account.
+ */
+export function newReceiveAddress() {
+  const acct = ACCT;
+  if (acct?.type !== 'hd') return null;
+  const scheme = legacyMain(acct.used) ? 'l' : 's';
+  let index = acct.issued;
+  while (acct.used.has(`${scheme}0:${index}`)) index++;
+  const id = `${scheme}0:${index}`;
+  const entry = acct.keys.find((e) => entryId(e) === id) ?? deriveIds(acct.mnemonic, [id])[0];
+  const keys = acct.keys.includes(entry) ? acct.keys : [...acct.keys, entry].sort(byScanOrder);
+  updateAccount(acct, { issued: index + 1, keys, keyByAddr: new Map(keys.map((e) => [e.addr, e.priv])), shownAddr: entry.addr });
+  return entry.addr;
+}
+
+/**
+ * The cheap refresh of a discovered account: the balances of the watched addresses (watchedIds),
+ * SCAN_BATCH at a time. An address found funded becomes used, which moves the watched window on.
+ * Entries outside the window keep the balance discovery read. Fails, changing nothing, when a
+ * balance cannot be read.
+ */
+async function runRefresh(acct) {
+  const ids = watchedIds(acct.used, acct.issued, legacyMain(acct.used));
+  const have = new Map(acct.keys.map((entry) => [entryId(entry), entry]));
+  const derived = deriveIds(acct.mnemonic, ids.filter((id) => !have.has(id)));
+  const watched = [...ids.filter((id) => have.has(id)).map((id) => have.get(id)), ...derived];
+  const balances = [];
+  for (let i = 0; i < watched.length; i += SCAN_BATCH) {
+    stillOpen(acct);
+    balances.push(...await Promise.all(watched.slice(i, i + SCAN_BATCH).map((entry) => getBalanceRetry(entry.addr))));
+  }
+  stillOpen(acct);
+  const read = new Map(watched.map((entry, i) => [entryId(entry), balances[i]]));
+  const keys = [...acct.keys, ...derived]
+    .map((entry) => (read.has(entryId(entry)) ? { ...entry, balance: read.get(entryId(entry)) } : entry))
+    .sort(byScanOrder);
+  const used = new Set([...acct.used, ...keys.filter((entry) => entry.balance > 0n).map(entryId)]);
+  settle(acct, keys, used);
+}
+
+// The scan or refresh in progress, so that refreshes asked for meanwhile share it instead of starting another.
 let running = null;
 
-function track(acct, promise, receivers) {
-  const entry = { acct, promise, receivers };
+function track(acct, promise, receivers, kind = 'scan') {
+  const entry = { acct, promise, receivers, kind };
   running = entry;
   promise.then(
     () => running === entry && (running = null),
@@ -104,20 +246,35 @@ function track(acct, promise, receivers) {
  */
 export function scanAccount(onStatus) {
   const acct = ACCT;
-  if (running?.acct === acct) {
+  if (running?.acct === acct && running.kind === 'scan') {
     if (onStatus) running.receivers.add(onStatus);
     return running.promise;
   }
+  // A refresh in flight ends first: the scan's list must be the last written.
   const receivers = new Set(onStatus ? [onStatus] : []);
-  const promise = runScan(acct, (text) => {
+  const scan = () => runScan(acct, (text) => {
     for (const receiver of receivers) receiver(text);
   });
+  const promise = running?.acct === acct ? running.promise.catch(() => {}).then(scan) : scan();
   return track(acct, promise, receivers);
 }
 
 const balanceListeners = new Set();
+const receivedListeners = new Set();
 
-/** fn(state, account) runs as a balance refresh goes: "reading", then "read" or "offline". */
+/**
+ * fn(drib, account) runs when a refresh finds the total of an account, already read before, grown by
+ * drib: a payment arrived. Discovery (a rescan) finding older coins is not an arrival.
+ */
+export function onReceived(fn) {
+  receivedListeners.add(fn);
+}
+
+/**
+ * fn(state, account) runs as a balance refresh goes: "reading", then "read" or "offline". The
+ * account's `readAt` is the time its balances were last read (unset until then): on "offline" its
+ * figures are those of that time.
+ */
 export function onBalance(fn) {
   balanceListeners.add(fn);
 }
@@ -128,22 +285,41 @@ const tell = (state, acct) => {
 
 /**
  * Reads the open account's balances again; the listeners hear "offline" when they cannot be read.
- * `justScanned`, the scan an opening flow has just run, stands in for a new one.
+ * A discovered phrase account asks only its watched addresses; one not yet discovered (imported,
+ * or stored before its addresses were kept) is scanned. `justScanned`, the scan an opening flow has
+ * just run, stands in for a new one; a scan or refresh already running is joined, never doubled.
+ * Gives whether the balances were read.
  */
 export async function refreshBalance(justScanned) {
   const acct = ACCT;
   if (!acct) return;
   tell('reading', acct);
   try {
-    if (acct.type === 'hd') {
-      await (justScanned && running?.acct !== acct ? track(acct, justScanned, new Set()) : scanAccount());
-    } else {
-      const total = await getBalance(acct.primaryAddr);
-      stillOpen(acct);
-      updateAccount(acct, { total });
-    }
+    if (justScanned && running?.acct !== acct) await track(acct, justScanned, new Set());
+    else if (running?.acct === acct) await running.promise;
+    else if (acct.type === 'hd' && !acct.discovered) await scanAccount();
+    else await track(acct, readWatched(acct), new Set(), 'refresh');
+    stillOpen(acct);
     tell('read', acct);
+    return true;
   } catch {
     tell('offline', acct);
+    return false;
+  }
+}
+
+// One refresh of the watched balances (a raw-key account: its one address); a total grown since the
+// last read is a payment, told once, whoever asked for the refresh.
+async function readWatched(acct) {
+  const before = acct.readAt ? acct.total : null;
+  if (acct.type === 'hd') await runRefresh(acct);
+  else {
+    const total = await getBalance(acct.primaryAddr);
+    stillOpen(acct);
+    updateAccount(acct, { total });
+  }
+  acct.readAt = Date.now();
+  if (before !== null && acct.total > before) {
+    for (const fn of receivedListeners) fn(acct.total - before, acct);
   }
 }

@@ -4,7 +4,7 @@
 import { isDesktop } from '../../host/bridge.js';
 import { $, setDot } from '../../lib/dom.js';
 import { notifyChoice, onNotifyChoice, setNotify } from '../../lib/notify.js';
-import { dribToTvo, fmtDifficulty, fmtHash, fmtHeight, short } from '../../lib/format.js';
+import { asOfText, dribToTvo, fmtDifficulty, fmtHash, fmtHeight, short } from '../../lib/format.js';
 import { makePoll } from '../../lib/poll.js';
 import { showNodeCard } from '../../lib/sync-progress.js';
 import { ACCT, onAccountChange } from '../../state/account.js';
@@ -12,7 +12,7 @@ import { childState, onChildChange } from '../../state/children.js';
 import { onMiningStatus } from '../../state/mining.js';
 import { onNetworkNodeStatus, onNodeStatus, startSyncPoll } from '../../state/node.js';
 import { onResumeNotes } from '../../state/resume.js';
-import { refreshBalance } from '../../state/scan.js';
+import { onBalance, refreshBalance } from '../../state/scan.js';
 import { getBlueScore, getDag, hasKeystore } from '../../../wallet/wallet.js';
 import { miningCard } from './mining-card.js';
 import { networkNodeCard, nodeDetail } from './node-card.js';
@@ -28,6 +28,12 @@ export function bind() {
       refreshNetwork();
       startSyncPoll();
     }
+  });
+  // The balance figure says how old it is while the explorer cannot be reached.
+  onBalance((state, acct) => {
+    if (state === 'reading') return;
+    $('d-bal').textContent = state === 'read' || acct.readAt ? dribToTvo(acct.total) : 'offline';
+    $('d-bal-age').textContent = state === 'offline' && acct.readAt ? asOfText(acct.readAt) : '';
   });
   onNodeStatus((status) => {
     showNodeCard({ label: 'd-sync', dot: 'd-sync-dot', bar: 'd-sync-bar' }, status);
@@ -82,6 +88,7 @@ export function show() {
 function renderWalletCard() {
   $('d-addr').textContent = ACCT ? short(ACCT.primaryAddr, 24) : hasKeystore() ? 'Locked' : 'No wallet';
   $('d-bal').textContent = ACCT?.total != null ? dribToTvo(ACCT.total) : '-';
+  if (!ACCT) $('d-bal-age').textContent = '';
 }
 
 const writeAll = (ids, text) => {
@@ -95,6 +102,8 @@ async function networkTick() {
   } catch {
     $('net-status').textContent = 'Network unreachable';
     setDot('net-dot', 'r');
+    // The figures shown are the last ones read: they say so, and since when.
+    $('d-net-age').textContent = networkReadAt ? `Network figures ${asOfText(networkReadAt)}: the explorer cannot be reached.` : '';
     return;
   }
   const hashText = fmtHash(diff * 2);
@@ -104,7 +113,11 @@ async function networkTick() {
   writeAll(['d-hash', 'tk-hash'], hashText);
   $('net-status').textContent = 'Connected to network';
   setDot('net-dot', 'g');
+  networkReadAt = Date.now();
+  $('d-net-age').textContent = '';
 }
+
+let networkReadAt = 0;
 
 const NETWORK_REFRESH_MS = 15000;
 const networkRefresh = makePoll(networkTick, NETWORK_REFRESH_MS);

@@ -2,7 +2,7 @@
 // as each balance refresh goes.
 import { ACCT } from '../../state/account.js';
 import { $ } from '../../lib/dom.js';
-import { dribToTvo, fmtWait } from '../../lib/format.js';
+import { asOfText, dribToTvo, fmtWait } from '../../lib/format.js';
 import { onBalance } from '../../state/scan.js';
 import { DAA_PER_SECOND, FEE_DRIB, splitCoins } from '../../../wallet/wallet.js';
 import { fetchCoins } from './coins.js';
@@ -29,14 +29,24 @@ async function showSpendable(acct) {
 
 function showBalance(acct) {
   $('w-bal').textContent = dribToTvo(acct.total);
-  $('w-addrcount').textContent = acct.type === 'hd' ? `${acct.funded.length} funded of ${acct.keys.length} scanned` : 'single address';
+  $('w-addrcount').textContent = acct.type === 'hd' ? `${acct.funded.length} of ${acct.keys.length} known addresses hold funds` : 'single address';
   return showSpendable(acct);
 }
 
+/** The balance figure while it cannot be read: the last one read, said to be of that time, or "offline" when none was read yet. */
+const staleBalance = (acct) =>
+  acct.readAt ? { figure: dribToTvo(acct.total), age: `${asOfText(acct.readAt)}, explorer unreachable` } : { figure: 'offline', age: '' };
+
 export function bindBalance() {
   onBalance((state, acct) => {
-    if (state === 'read') showBalance(acct);
-    else $('w-bal').textContent = state === 'reading' ? '…' : 'offline';
+    if (state === 'read') {
+      $('w-bal-age').textContent = '';
+      showBalance(acct);
+    } else if (state === 'offline') {
+      const { figure, age } = staleBalance(acct);
+      $('w-bal').textContent = figure;
+      $('w-bal-age').textContent = age;
+    } else if (!acct.readAt) $('w-bal').textContent = '…'; // a figure already shown stays while it is read again
     // Another wallet's figures must not stand beside this one's balance while it is read.
     if (state === 'reading' && acct !== shownFor) $('w-avail').textContent = $('w-maturing').textContent = '';
   });

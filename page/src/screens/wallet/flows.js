@@ -5,12 +5,12 @@ import { $, toast } from '../../lib/dom.js';
 import { short } from '../../lib/format.js';
 import { ask } from '../../lib/modal.js';
 import {
-  addrFromPriv, checkMnemonic, clearKeyCache, hasKeystore, hex, keystoreAddr, listWallets, loadKeystore,
+  addrFromPriv, checkMnemonic, clearKeyCache, hasKeystore, hex, keystoreAddr, knownAddresses, listWallets, loadKeystore, setKnownAddresses,
   deriveRangeLegacy, looksLikePhrase, makeMnemonic, pwStrength, removeKeystore, saveKeystore, setBackupDone, setKeystoreAddr,
   unhex, validPriv,
 } from '../../../wallet/wallet.js';
 import { firstHistoryPage } from './history.js';
-import { drawQR } from './receive.js';
+import { showReceive } from './receive.js';
 import { openPhraseAccount, refreshBalance, scanAccount, setSingleKey, standardAddr } from '../../state/scan.js';
 
 const MIN_PASSWORD = 8;
@@ -41,7 +41,8 @@ export function renderWallet() {
   $('w-replace-note').hidden = !(state === 'setup' && hasKeystore());
   if (state === 'view') {
     $('w-addr').textContent = ACCT.primaryAddr;
-    drawQR(ACCT.primaryAddr);
+    $('w-rescan-btn').hidden = ACCT.type !== 'hd';
+    showReceive(ACCT);
     // Said until the written phrase is checked (the wallet works meanwhile), unless the new phrase
     // is on screen with its own check.
     $('w-backup-note').hidden = !backupPending() || !$('w-reveal').hidden;
@@ -102,13 +103,17 @@ async function saveWallet(type, secret, addr, pass, options) {
   replacing = false;
 }
 
-/** Shows the open wallet and its balances after create, import and unlock. */
+/** Shows the open wallet and its balances after create, import and unlock; gives whether they were read. */
 async function activate(scan) {
   renderWallet();
   $('w-title').focus();
-  await refreshBalance(scan);
+  const read = await refreshBalance(scan);
   firstHistoryPage();
+  return read;
 }
+
+// A wallet made here has used no address yet and has handed out its first one: nothing to discover.
+const FRESH = { used: [], issued: 1 };
 
 // Opens a phrase account and scans it; gives whether the scan read every balance (a failure is
 // told by the caller) and the scan itself, or null when the account was closed or replaced meanwhile.
@@ -124,7 +129,7 @@ export async function createWallet() {
   if (pass.length < MIN_PASSWORD) return toast('Password must be at least 8 characters.', 'err');
   if (pass !== $('w-newpass2').value) return toast('Passwords do not match.', 'err');
   const phrase = makeMnemonic();
-  await saveWallet('hd', utf8(phrase), standardAddr(phrase), pass, { backupPending: true });
+  await saveWallet('hd', utf8(phrase), standardAddr(phrase), pass, { backupPending: true, known: FRESH });
   $('w-newpass').value = '';
   $('w-newpass2').value = '';
   $('w-strength').textContent = '';
@@ -133,10 +138,9 @@ export async function createWallet() {
   showWords($('w-reveal-key'), phrase);
   $('w-reveal').hidden = false;
   $('w-setup').hidden = true;
-  const opened = await openAndScan(phrase);
-  if (!opened) return;
-  await activate(opened.scan);
-  toast(opened.ok ? 'Wallet created. Write down your recovery phrase now.' : EXPLORER_DOWN, opened.ok ? 'ok' : 'err');
+  const acct = openPhraseAccount(phrase, FRESH);
+  const read = await activate();
+  if (ACCT === acct) toast(read ? 'Wallet created. Write down your recovery phrase now.' : EXPLORER_DOWN, read ? 'ok' : 'err');
 }
 
 const HEX_KEY = /^[0-9a-fA-F]{64}$/;
@@ -192,15 +196,31 @@ export function unlockWallet() {
     }
     openId = id;
     $('w-pass').value = '';
+    const known = secret.type === 'hd' && knownAddresses(id);
     let opened = { ok: true };
-    if (secret.type === 'hd') {
+    // Addresses known from the last session open at once and are only refreshed; a wallet whose
+    // addresses were never discovered is scanned first.
+    if (known) openPhraseAccount(secret.phrase, known);
+    else if (secret.type === 'hd') {
       opened = await openAndScan(secret.phrase, setLabel);
       if (!opened) return;
     } else {
       setSingleKey(secret.key);
     }
-    await activate(opened.scan);
-    toast(opened.ok ? 'Unlocked.' : EXPLORER_DOWN, opened.ok ? 'ok' : 'err');
+    const acct = ACCT;
+    const read = await activate(opened.scan);
+    if (ACCT === acct) toast(read ? 'Unlocked.' : EXPLORER_DOWN, read ? 'ok' : 'err');
+  });
+}
+
+/** "Rescan addresses": discovery again, the whole gap-limit scan, for funds sent to addresses further out. */
+export function rescan() {
+  const button = $('w-rescan-btn');
+  if (button.disabled || ACCT?.type !== 'hd') return;
+  return withBusyButton(button, 'Checking addresses…', async (setLabel) => {
+    const scan = scanAccount(setLabel);
+    if (await refreshBalance(scan)) toast(`Rescan done: ${ACCT.funded.length} address(es) hold funds.`);
+    else if (ACCT) toast('Rescan stopped: the explorer could not be reached. Try again later.', 'err');
   });
 }
 
@@ -360,6 +380,7 @@ export function bindFlows() {
     refreshBalance();
     firstHistoryPage();
   });
+  onClick('w-rescan-btn', rescan);
   onClick('w-switch-back', switchBack);
   onClick('w-reveal-done', () => checkPhrase('w-reveal'));
   onClick('w-reveal2-check', () => checkPhrase('w-reveal2'));
@@ -380,6 +401,11 @@ export function bindFlows() {
     // A scan may move the main address (funds found on the legacy scheme): the view and the
     // locked screen name the wallet by it. The open account is always the stored wallet.
     if (openId && acct.primaryAddr !== keystoreAddr(openId)) setKeystoreAddr(openId, acct.primaryAddr);
+    // What this session learned of the wallet's addresses is kept for the next unlock.
+    if (openId && acct.discovered) {
+      const stored = knownAddresses(openId);
+      if (!stored || stored.issued !== acct.issued || stored.used.length !== acct.used.size) setKnownAddresses(openId, acct);
+    }
     if (!$('w-view').hidden) renderWallet();
   });
 }

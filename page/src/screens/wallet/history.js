@@ -1,12 +1,15 @@
-// Recent transactions of the main address, one page of HIST_PAGE at a time. Everything the
-// explorer sends is shown as plain text.
+// The whole account's history, one page of HIST_PAGE at a time, read from the explorer only as far
+// as the pages shown need; and its export as a CSV file. Everything the explorer sends is shown as
+// plain text.
 import { ACCT } from '../../state/account.js';
-import { $ } from '../../lib/dom.js';
+import { historyAddresses } from '../../state/scan.js';
+import { $, toast } from '../../lib/dom.js';
 import { dribToTvo, short } from '../../lib/format.js';
-import { HIST_PAGE, getHistory } from '../../../wallet/wallet.js';
+import { HIST_PAGE, accountView, historyCsv, historyFeed } from '../../../wallet/wallet.js';
 
-let histOffset = 0;
+let page = 0;
 let latestLoad = 0;
+let feed = null; // { acct, reader, loaded: transactions read so far, newest first }
 
 const el = (tag, className, text) => {
   const node = document.createElement(tag);
@@ -15,96 +18,102 @@ const el = (tag, className, text) => {
   return node;
 };
 
-const timeText = (ms) => {
-  const date = new Date(Number(ms));
-  return ms && Number.isFinite(date.getTime()) ? date.toLocaleString() : '';
-};
+const timeText = (ms) => (ms === null ? '' : new Date(ms).toLocaleString());
+const DIRECTION = { in: 'Received', out: 'Sent', self: 'Between your addresses' };
 
-// Pending or confirmed, where the explorer says whether a block accepted the transaction.
-const statusText = (tx) => (tx.is_accepted === true ? 'confirmed' : tx.is_accepted === false ? 'pending' : '');
-
-/**
- * The other side of a transaction: for a payment out, the first address paid that is not the
- * wallet's own; for a payment in, the first paying address that is not. Empty when the explorer
- * names none (a coin minted to the wallet).
- */
-function otherSide(tx, own, received) {
-  const addrs = received ? tx.inputs.map((i) => i.previous_outpoint_address) : tx.outputs.map((o) => o.script_public_key_address);
-  const other = addrs.find((addr) => addr && !own.has(addr));
-  if (other) return { text: `${received ? 'from' : 'to'} ${short(String(other), 20)}`, title: String(other) };
-  return !received && addrs.length ? { text: 'to your own address', title: '' } : null;
-}
-
-/** One row: shortened id linking to the explorer, direction, other side, status and time, signed amount. */
-function txRow(tx, own) {
-  const id = String(tx.transaction_id ?? tx.transactionId ?? '');
-  let net = 0n;
-  for (const o of tx.outputs) if (own.has(o.script_public_key_address)) net += o.amount;
-  for (const i of tx.inputs) if (own.has(i.previous_outpoint_address)) net -= i.previous_outpoint_amount;
-  const received = net >= 0n;
-
-  const link = el('a', 'mono', short(id, 14));
-  link.href = `${PROFILE.explorerWeb}/txs/${encodeURIComponent(id)}`;
+/** One row: shortened id linking to the explorer, direction, status, time, other side and fee, signed amount. */
+function txRow(view) {
+  const link = el('a', 'mono', short(view.id, 14));
+  link.href = `${PROFILE.explorerWeb}/txs/${encodeURIComponent(view.id)}`;
   link.target = '_blank';
   link.rel = 'noopener';
   const left = el('div');
-  const facts = [received ? 'Received' : 'Sent', statusText(tx), timeText(tx.block_time)].filter(Boolean);
-  left.append(link, el('div', 'faint', facts.join(' · ')));
-  const side = otherSide(tx, own, received);
+  left.append(link, el('div', 'faint', [DIRECTION[view.direction], view.status, timeText(view.time)].filter(Boolean).join(' · ')));
+  const side = [
+    view.counterparty && `${view.direction === 'in' ? 'from' : 'to'} ${short(view.counterparty, 20)}`,
+    view.direction !== 'in' && view.fee !== null && `fee ${dribToTvo(view.fee)} TVO`,
+  ].filter(Boolean).join(' · ');
   if (side) {
-    const line = el('div', 'faint txside', side.text);
-    if (side.title) line.title = side.title;
+    const line = el('div', 'faint txside', side);
+    if (view.counterparty) line.title = view.counterparty;
     left.append(line);
   }
-  const amount = `${received ? '+' : '−'}${dribToTvo(received ? net : -net)} TVO`;
+  const sign = { in: '+', out: '−', self: '' }[view.direction];
   const row = el('div', 'txrow');
-  row.append(left, el('div', `txamt ${received ? 'in' : 'out'}`, amount));
+  row.append(left, el('div', `txamt ${view.direction === 'in' ? 'in' : 'out'}`, `${sign}${dribToTvo(view.amount)} TVO`));
   return row;
 }
 
-/** Loads and shows the history page at the current offset. */
-export async function refreshHistory() {
+const ownOf = (acct) => new Set([acct.primaryAddr, ...acct.keys.map((k) => k.addr)]);
+
+/** Loads what the current page needs (one entry more, to know whether a next page exists) and shows it. */
+async function refreshHistory() {
   const acct = ACCT;
   if (!acct) return;
   const load = ++latestLoad;
-  const offset = histOffset;
   const current = () => load === latestLoad && ACCT === acct; // a later load (paging, another account) owns the card
+  if (feed?.acct !== acct) feed = { acct, reader: historyFeed(historyAddresses(acct)), loaded: [] };
   const box = $('w-history');
-  box.replaceChildren(el('div', 'muted', 'Loading…'));
-  const page = await getHistory(acct.primaryAddr, offset);
-  if (!current()) return;
-  $('w-hpage').textContent = `page ${offset / HIST_PAGE + 1}`;
-  $('w-hprev').disabled = offset === 0;
-  $('w-hnext').disabled = true;
-  if (!page?.length) {
-    box.replaceChildren(el('div', 'muted', `No transactions${offset > 0 ? ' on this page.' : ' on the main address.'}`));
-    $('w-histnav').hidden = offset === 0;
-    return;
+  const need = (page + 1) * HIST_PAGE + 1;
+  if (feed.loaded.length < need && feed.reader.more()) {
+    box.replaceChildren(el('div', 'muted', page === 0 ? 'Loading…' : 'Reading older entries…'));
+    const state = feed;
+    try {
+      state.loaded.push(...await state.reader.take(need - state.loaded.length));
+    } catch {
+      if (current()) box.replaceChildren(el('div', 'muted', 'The history could not be read: the explorer did not answer. Press Refresh to try again.'));
+      feed = null;
+      return;
+    }
   }
-  const own = new Set([acct.primaryAddr, ...acct.keys.map((k) => k.addr)]);
-  box.replaceChildren(...page.map((tx) => txRow(tx, own)));
-  $('w-histnav').hidden = false;
-  // A full page may be the last one: Next only once the page after it is known to hold something.
-  if (page.length < HIST_PAGE) return;
-  const next = await getHistory(acct.primaryAddr, offset + HIST_PAGE);
-  if (current()) $('w-hnext').disabled = !next?.length;
+  if (!current()) return;
+  const own = ownOf(acct);
+  const rows = feed.loaded.slice(page * HIST_PAGE, (page + 1) * HIST_PAGE);
+  $('w-hpage').textContent = `page ${page + 1}${feed.reader.more() ? ' · older entries are read as you page' : ''}`;
+  $('w-hprev').disabled = page === 0;
+  $('w-hnext').disabled = feed.loaded.length <= (page + 1) * HIST_PAGE;
+  $('w-histnav').hidden = page === 0 && !rows.length;
+  box.replaceChildren(...(rows.length ? rows.map((tx) => txRow(accountView(tx, own))) : [el('div', 'muted', 'No transactions yet.')]));
 }
 
-/** Back to the newest page (wallet shown, Refresh pressed). */
+/** Back to the newest page, read afresh (wallet shown, Refresh pressed, a payment arrived). */
 export function firstHistoryPage() {
-  histOffset = 0;
+  page = 0;
+  feed = null;
   return refreshHistory();
+}
+
+/** Every transaction of the account as a CSV file, saved as a download. */
+export async function exportHistory() {
+  const acct = ACCT;
+  if (!acct) return;
+  let all;
+  try {
+    all = await historyFeed(historyAddresses(acct)).take(Infinity);
+  } catch {
+    return toast('Export failed: the explorer did not answer. Try again later.', 'err');
+  }
+  if (ACCT !== acct) return;
+  const own = ownOf(acct);
+  const blob = new Blob([historyCsv(all.map((tx) => accountView(tx, own)))], { type: 'text/csv' });
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(blob);
+  link.download = `talvo-history-${new Date().toISOString().slice(0, 10)}.csv`;
+  link.click();
+  setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+  toast(`History exported: ${all.length} transaction(s).`);
 }
 
 export function bindHistory() {
   $('w-hprev').addEventListener('click', () => {
-    if (histOffset > 0) {
-      histOffset -= HIST_PAGE;
+    if (page > 0) {
+      page -= 1;
       refreshHistory();
     }
   });
   $('w-hnext').addEventListener('click', () => {
-    histOffset += HIST_PAGE;
+    page += 1;
     refreshHistory();
   });
+  $('w-export').addEventListener('click', exportHistory);
 }

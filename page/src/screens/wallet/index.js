@@ -1,13 +1,20 @@
 // The wallet screen: its three states and flows (flows.js) on top of the account scan
 // (state/scan.js), the open view's balance, receive, send and history cards, and the auto-lock.
+import { toast } from '../../lib/dom.js';
+import { dribToTvo } from '../../lib/format.js';
+import { notifyPayment } from '../../lib/notify.js';
+import { keepBalanceCurrent } from '../../state/live-balance.js';
+import { onReceived } from '../../state/scan.js';
 import { bindAutoLock } from './auto-lock.js';
 import { bindBalance } from './balance.js';
 import { bindFlows } from './flows.js';
-import { bindHistory } from './history.js';
+import { bindHistory, firstHistoryPage } from './history.js';
 import { bindReceive } from './receive.js';
 import { bindSend } from './send.js';
 
-export { renderWallet } from './flows.js';
+import { renderWallet } from './flows.js';
+
+export { renderWallet };
 
 export function bind() {
   bindFlows();
@@ -16,6 +23,17 @@ export function bind() {
   bindSend();
   bindHistory();
   bindAutoLock();
+  keepBalanceCurrent();
+  // A payment found by a refresh is said in the app and, where the user allows them, by the desktop;
+  // the history shows it.
+  onReceived((drib) => {
+    toast(`Received ${dribToTvo(drib)} TVO`);
+    notifyPayment(`${dribToTvo(drib)} TVO`);
+    firstHistoryPage();
+  });
 }
 
-export function show() {}
+// Shown again: the receive card is painted again, as its canvas may have been cleared meanwhile.
+export function show() {
+  renderWallet();
+}

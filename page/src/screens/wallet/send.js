@@ -10,7 +10,7 @@ import {
 import { fetchCoins } from './coins.js';
 import { reviewText } from './review.js';
 import { maturingText } from './balance.js';
-import { refreshHistory } from './history.js';
+import { firstHistoryPage } from './history.js';
 import { refreshBalance } from '../../state/scan.js';
 
 const AFTER_SEND_REFRESH_MS = 3500;
@@ -66,7 +66,7 @@ export async function sendTx() {
       $('w-amt').value = '';
       setTimeout(() => {
         refreshBalance();
-        refreshHistory();
+        firstHistoryPage();
       }, AFTER_SEND_REFRESH_MS);
     } else {
       const reason = data.detail != null ? String(data.detail) : JSON.stringify(data);
