@@ -3,9 +3,9 @@
 // minimised. Reports the share of one core each phase used on average.
 // Run under a display: xvfb-run -a node bench/host/cpu.mjs [seconds per phase, default 300]
 import { readFileSync, readdirSync } from 'node:fs';
-import { addrFromPriv, unhex } from '../../page/wallet/wallet.js';
-import { missingPrerequisite, newSession, startDriver, tempHome, waitFor } from '../../tests/lib/webdriver.mjs';
+import { missingPrerequisite, newSession, startDriver, tempHome } from '../../tests/lib/webdriver.mjs';
 import { pageStarted } from '../../tests/lib/window-suite.mjs';
+import { startMining } from '../lib/mining-running.mjs';
 
 const SECONDS = Number(process.argv[2] ?? 300);
 const TICKS_PER_SECOND = 100; // USER_HZ on Linux
@@ -60,17 +60,7 @@ let session;
 try {
   session = await newSession(driver);
   await pageStarted(session);
-  const text = (id) => session.execute('return document.getElementById(arguments[0]).textContent', [id]);
-  await session.execute(
-    `window.__talvoDevnet.setAccount({ type: 'key', primaryAddr: arguments[0], keys: [], keyByAddr: new Map(), funded: [], total: 0n })`,
-    [addrFromPriv(unhex('01'.padStart(64, '0')))],
-  );
-  await session.click('#nav-mining');
-  await session.click('#m-gpu-start');
-  await waitFor(async () => (await text('toast')).startsWith('Solo mining started'), 15000, 'the miner');
-  await session.click('#m-asic-start');
-  await waitFor(async () => (await text('toast')).startsWith('ASIC stratum running'), 15000, 'the bridge');
-  await waitFor(async () => (await text('m-workers')) === '2', 30000, 'the rigs');
+  await startMining(session, 2, 30000);
   const shown = await measure(session.hostPid, SECONDS);
   let minimised = 'minimised';
   try {

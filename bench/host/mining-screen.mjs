@@ -1,8 +1,8 @@
 // How the page fares while the Mining screen runs its polls and redraws its hash rate chart (solo
 // miner, stratum bridge and node stand-ins running), beside the same page idle on the dashboard.
 // Run under a display: xvfb-run -a node bench/host/mining-screen.mjs [seconds]
-import { addrFromPriv, unhex } from '../../page/wallet/wallet.js';
-import { missingPrerequisite, newSession, startDriver, tempHome, waitFor } from '../../tests/lib/webdriver.mjs';
+import { missingPrerequisite, newSession, startDriver, tempHome } from '../../tests/lib/webdriver.mjs';
+import { startMining } from '../lib/mining-running.mjs';
 import { PAINTING_ENV, SAMPLE_LOOP, summary } from '../lib/page-timing.mjs';
 
 const SECONDS = Number(process.argv[2] ?? 20);
@@ -26,20 +26,10 @@ try {
     `const done = arguments[0]; ${SAMPLE_LOOP}
      sample(new Promise((ok) => setTimeout(ok, ${ms}))).then(done);`,
   );
-  const text = (id) => session.execute('return document.getElementById(arguments[0]).textContent', [id]);
 
   const idle = await measure(SECONDS * 1000);
 
-  await session.execute(
-    `window.__talvoDevnet.setAccount({ type: 'key', primaryAddr: arguments[0], keys: [], keyByAddr: new Map(), funded: [], total: 0n })`,
-    [addrFromPriv(unhex('01'.padStart(64, '0')))],
-  );
-  await session.click('#nav-mining');
-  await session.click('#m-gpu-start');
-  await waitFor(async () => (await text('toast')).startsWith('Solo mining started'), 15000, 'the miner');
-  await session.click('#m-asic-start');
-  await waitFor(async () => (await text('toast')).startsWith('ASIC stratum running'), 15000, 'the bridge');
-  await waitFor(async () => (await text('m-workers')) === '4', 20000, 'the rigs');
+  await startMining(session, 4, 20000);
   const mining = await measure(SECONDS * 1000);
   const chart = await session.execute(`return document.getElementById('m-chart').getAttribute('aria-label')`);
 
