@@ -118,6 +118,11 @@ test('mining in the window with the stand-ins', { skip, timeout: 240000 }, async
   await t.test('a miner that crashes is restarted after its back-off; with restarting off it stays stopped and the user is told', async (tt) => {
     mkdirSync(crashDirIn(home), { recursive: true });
     const crash = join(crashDirIn(home), 'talvominer');
+    tt.after(async () => { // leave a stopped miner that restarts, whatever failed here
+      rmSync(crash, { force: true });
+      if (!(await session.execute(`return document.getElementById('m-autorestart').checked`))) await page.press('#m-autorestart');
+      await page.clickFor('m-gpu-stop', 'Miner stopped.');
+    });
     await session.click('#nav-dash');
     await page.press('#d-notify-on'); // asked once on the dashboard
     assert.equal(await page.hidden('d-notify'), true);
@@ -140,12 +145,11 @@ test('mining in the window with the stand-ins', { skip, timeout: 240000 }, async
     writeFileSync(crash, '');
     await waitFor(async () => (await page.text('d-mining')) === 'Stopped: crashed', POLL_WAIT, 'the dashboard to say it crashed');
     assert.match(await page.text('m-gpu-log'), /^The miner stopped by itself and is not restarted: .*crashing on demand/);
-    await waitFor(() => existsSync(NOTES) && readFileSync(NOTES, 'utf8').includes('\n'), 5000, 'the notification to reach the host');
-    assert.equal(readFileSync(NOTES, 'utf8'),
-      'The solo miner stopped\tThe solo miner stopped by itself and is not restarted. Its log is on the Mining screen.\n');
-    rmSync(crash);
-    await page.press('#m-autorestart'); // back on for the tests after this one
-    await page.clickFor('m-gpu-stop', 'Miner stopped.');
+    // The restarted miner may find a block meanwhile: that note is not the one looked for here.
+    const notes = () => existsSync(NOTES) ? readFileSync(NOTES, 'utf8').split('\n').filter((line) => line && !line.startsWith('Block found\t')) : [];
+    await waitFor(() => notes().length > 0, 5000, 'the notification to reach the host');
+    assert.deepEqual(notes(),
+      ['The solo miner stopped\tThe solo miner stopped by itself and is not restarted. Its log is on the Mining screen.']);
   });
 
   await t.test('stratum start shows the endpoint on each LAN address, or why rigs cannot reach it, and counts the rigs', async (tt) => {
