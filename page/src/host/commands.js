@@ -21,5 +21,5 @@ export const localHttp = (method, url, body, auth) => invoke('local_http', { met
 export const lanIp = () => invoke('lan_ip', {});
 export const lanAddresses = () => invoke('lan_addresses', {});
 export const publicIp = () => invoke('public_ip', {});
-/** role: "node", "miner", "stratum" or "pool". */
+/** role: one of host/roles.js. */
 export const logTail = (role) => invoke('log_tail', { role });

@@ -3,6 +3,7 @@
 // account, node, mining and network node events, so they stay current on every screen.
 import { isDesktop } from '../../host/bridge.js';
 import { $, setDot } from '../../lib/dom.js';
+import { NODE_ROLE } from '../../host/roles.js';
 import { notifyChoice, onNotifyChoice, setNotify } from '../../lib/notify.js';
 import { asOfText, dribToTvo, fmtDifficulty, fmtHash, fmtHeight, short } from '../../lib/format.js';
 import { makePoll } from '../../lib/poll.js';
@@ -55,7 +56,7 @@ export function bind() {
     mining = st;
     showMining();
   });
-  onChildChange((role) => role !== 'node' && showMining());
+  onChildChange((role) => role !== NODE_ROLE && showMining());
   // Asked once, in the window only: the answer is kept, and the Mining screen's setting changes it.
   const showNotifyQuestion = () => {
     $('d-notify').hidden = !isDesktop || notifyChoice() !== null;
