@@ -1,8 +1,10 @@
 // The mining screen: the Solo and Pool views, the node card, the mining figures with their hash rate
 // history and the watchdog's setting. Each role's card lives in its own module.
 import { timeChart } from '../../lib/chart.js';
-import { $ } from '../../lib/dom.js';
+import { $, toast } from '../../lib/dom.js';
 import { fmtHash, parseHashRate } from '../../lib/format.js';
+import { isDesktop } from '../../host/bridge.js';
+import { setStartAtLogin, startAtLogin } from '../../host/commands.js';
 import { NODE_ROLE } from '../../host/roles.js';
 import { notifyChoice, onNotifyChoice, setNotify } from '../../lib/notify.js';
 import { showNodeCard } from '../../lib/sync-progress.js';
@@ -45,6 +47,26 @@ function showFigures(st) {
   chart.add(active ? parseHashRate(st.hashrate) ?? NaN : 0);
 }
 
+/** "Start TALVO when I log in": shown where the host can do it, its state read from the host. */
+async function bindLoginStart() {
+  if (!isDesktop) return;
+  try {
+    $('m-login').checked = await startAtLogin();
+  } catch {
+    return; // not available on this platform: the setting stays hidden
+  }
+  $('m-login-wrap').hidden = false;
+  $('m-login').addEventListener('change', async () => {
+    const wanted = $('m-login').checked;
+    try {
+      $('m-login').checked = await setStartAtLogin(wanted);
+    } catch (e) {
+      $('m-login').checked = !wanted;
+      toast(`Could not change starting at login: ${e}`, 'err');
+    }
+  });
+}
+
 export function bind() {
   chart = timeChart($('m-chart'), { spanMs: HISTORY_MS, format: fmtHash, label: 'Hashrate' });
   onNodeStatus((status) => showNodeCard({ label: 'm-sync', dot: 'm-sync-dot', bar: 'm-sync-bar' }, status));
@@ -66,6 +88,7 @@ export function bind() {
     $('m-resume-note').hidden = !notes.length;
     $('m-resume-note').textContent = notes.join(' ');
   });
+  bindLoginStart();
   bindSolo();
   bindStratum();
   bindPool();

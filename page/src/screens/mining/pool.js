@@ -1,7 +1,7 @@
 // The Pool view: the pool settings (stored without the password), the ASIC summary, and the GPU
 // engine card that launches the user's miner program with them.
 import { isDesktop } from '../../host/bridge.js';
-import { startPoolMiner, stopPoolMiner } from '../../host/commands.js';
+import { CHOOSER_CANCELLED, chooseFile, startPoolMiner, stopPoolMiner } from '../../host/commands.js';
 import { POOL_ROLE } from '../../host/roles.js';
 import { $, setDot, toast } from '../../lib/dom.js';
 import { showLines } from '../../lib/log-view.js';
@@ -159,7 +159,22 @@ export function restorePoolCfg() {
   showEngineHint();
 }
 
+/** Browse…: the platform's file chooser fills the engine's path. */
+async function browseEngine() {
+  let path;
+  try {
+    path = await chooseFile('Choose your miner program');
+  } catch (e) {
+    return toast(`Could not open the file chooser: ${e}`, 'err');
+  }
+  if (path === CHOOSER_CANCELLED) return;
+  $('p-enginepath').value = path;
+  storePoolCfg({ ...storedPoolCfg(), path }); // remembered like a started engine's path
+}
+
 export function bindPool() {
+  $('p-browse').hidden = !isDesktop;
+  $('p-browse').addEventListener('click', browseEngine);
   childNoticeIn($('p-engine-log'), POOL_ROLE);
   onMiningStatus((st) => {
     last = {
