@@ -1,6 +1,7 @@
 // The Mining screen's settings for mining left alone, in the real window with the devnet stand-ins:
 // Browse for the pool engine (the host's file chooser, answered through the test-only switch), start at
-// login (the XDG autostart entry), and resume on launch after a quit with roles running.
+// login (the XDG autostart entry), resume on launch after a quit with roles running, and the dashboard's
+// node card while the watchdog restarts a node that was killed.
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -17,7 +18,7 @@ const WAIT = 15000; // the mining status poll ticks every 4 s
 const ARGS = ['--automation', `--file-chooser-answer=${ENGINE}`];
 const skip = missingPrerequisite() || (!existsSync(ENGINE) && `no stand-in pool engine at ${ENGINE}`);
 
-test('mining left alone: Browse, start at login, resume on launch', { skip, timeout: 240000 }, async (t) => {
+test('mining left alone: Browse, start at login, resume on launch, a killed node on the dashboard', { skip, timeout: 240000 }, async (t) => {
   const w = await openWindow({
     env: { TALVOD_STEP_MS: '40', TALVOMINER_STEP_MS: '300', TALVO_POOLMINER_STEP_MS: '300' },
     args: ARGS,
@@ -99,5 +100,17 @@ test('mining left alone: Browse, start at login, resume on launch', { skip, time
     await waitFor(async () => (await text('m-resume-note')) === RESUME_TEXTS.poolPassword, WAIT, 'the note on the engine');
     assert.deepEqual(children('talvo-poolminer'), [], 'the engine is not started without its password');
     await pressFor('m-gpu-stop', 'Miner stopped.');
+  });
+
+  await t.test('a killed node reads "Restarting in … s" on the dashboard\'s node card, then runs again', async (tt) => {
+    const [node] = children('talvod');
+    await session.click('#nav-dash');
+    process.kill(node.pid, 'SIGKILL');
+    await waitFor(async () => /^Restarting in \d+ s$/.test(await text('d-sync')), WAIT, 'the node card to say it restarts');
+    await w.screenshot(tt, 'dashboard-node-restarting');
+    assert.match(await text('d-sync-detail'), /^The node stopped by itself( \(.*\))?\. Restarting in \d+ s\.$/);
+    assert.equal(await js("return document.getElementById('d-sync-dot').className"), 'dot a');
+    await waitFor(() => children('talvod').some((p) => p.pid !== node.pid), 30000, 'the node started again after its back-off');
+    await waitFor(async () => /^(Synced|Syncing)/.test(await text('d-sync')), WAIT, 'the node card to follow the running node');
   });
 });

@@ -69,6 +69,8 @@ function changed(role, state) {
   const before = lastPhase.get(role);
   lastPhase.set(role, state.phase);
   if (['idle', 'failed', 'crashed', 'gaveUp'].includes(state.phase)) record(role, undefined); // not running any more
+  // A relaunched node is read at once: the cards would otherwise show the reading from before it ended.
+  if (role === NODE_ROLE && before === 'restarting' && state.phase === 'running') startSyncPoll();
   if (before !== state.phase && (state.phase === 'crashed' || state.phase === 'gaveUp')) {
     const why = state.phase === 'gaveUp' ? 'after 5 crashes in 10 minutes' : 'by itself';
     const name = theRole(role, { capital: true });
