@@ -9,9 +9,6 @@
 namespace talvo {
 namespace {
 
-// The answer's state; none for a failure.
-std::optional<bool> state(const Result<bool>& result) { return result ? std::optional(*result) : std::nullopt; }
-
 TEST(LoginStart, ExecArgumentsAreQuotedForADesktopEntry) {
   struct Case {
     const char* argument;
@@ -31,6 +28,9 @@ TEST(LoginStart, ExecArgumentsAreQuotedForADesktopEntry) {
 }
 
 #ifndef _WIN32
+// The answer's state; none for a failure.
+std::optional<bool> state(const Result<bool>& result) { return result ? std::optional(*result) : std::nullopt; }
+
 TEST(LoginStart, TheEntryIsWrittenAndRemovedInTheUsersAutostartFolder) {
   test::TempDir dir;
   const char* before = std::getenv("XDG_CONFIG_HOME");
