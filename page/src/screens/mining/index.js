@@ -1,5 +1,6 @@
 // The mining screen: the Solo and Pool views, the node card, the mining figures with their hash rate
-// history and the watchdog's setting. Each role's card lives in its own module.
+// history and the settings for mining left alone (restart, notifications, resume, start at login). Each
+// role's card lives in its own module.
 import { timeChart } from '../../lib/chart.js';
 import { $, toast } from '../../lib/dom.js';
 import { fmtHash, parseHashRate } from '../../lib/format.js';
