@@ -13,8 +13,10 @@ build: setup
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVO_PROFILE=$(PROFILE) -DTALVO_WERROR=$(if $(CI),ON,OFF) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS) $(if $(TARGETS),--target $(TARGETS))
 
-# The host's Windows back end and its tests, cross-built with MinGW-w64 (they run under Wine in `make test`).
+# The Windows program (WebView2 shell), the host's Windows back end and its tests, cross-built with MinGW-w64
+# against the pinned WebView2 SDK (the tests run under Wine in `make test`).
 windows: setup
+	@scripts/fetch-webview2-sdk.sh
 	@cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release -DTALVO_PROFILE=$(PROFILE) -DTALVO_WERROR=$(if $(CI),ON,OFF) >/dev/null
 	@cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 
