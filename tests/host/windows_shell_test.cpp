@@ -1,0 +1,257 @@
+// The Windows window's parts that need no web view: its size limits, the answers of the app's origin,
+// which new-window links reach the system, the hand-off of web messages and the close sequence.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "asset_table.h"
+#include "close_sequence.h"
+#include "message_router.h"
+#include "window_rules.h"
+
+namespace talvo::shell::windows {
+namespace {
+
+using json = nlohmann::json;
+
+TEST(WindowsShell, SizesScaleWithTheScreensDensity) {
+  const struct {
+    unsigned dpi;
+    Size least;
+  } cases[] = {{96, {720, 560}}, {0, {720, 560}}, {120, {900, 700}}, {144, {1080, 840}}, {192, {1440, 1120}}};
+  for (const auto& c : cases) {
+    const Size least = scaled({kMinWidth, kMinHeight}, c.dpi);
+    EXPECT_EQ(least.width, c.least.width) << c.dpi;
+    EXPECT_EQ(least.height, c.least.height) << c.dpi;
+  }
+  EXPECT_LE(kMinWidth, kWidth);
+  EXPECT_LE(kMinHeight, kHeight);
+}
+
+std::string header(const AssetAnswer& answer, const std::string& name) {
+  for (const auto& [key, value] : answer.headers)
+    if (key == name) return value;
+  return "(missing)";
+}
+
+TEST(WindowsShell, TheOriginAnswersItsFilesAndNothingElseAlwaysUnderThePolicy) {
+  const struct {
+    const char* uri;
+    int status;
+    const char* type;
+  } cases[] = {
+      {"talvo-app://app/index.html", 200, "text/html; charset=utf-8"},
+      {"talvo-app://app/app.js?v=2#top", 200, "text/javascript; charset=utf-8"},
+      {"talvo-app://app/crypto-bundle.mjs", 200, "text/javascript; charset=utf-8"},
+      {"talvo-app://app/logo.svg", 200, "image/svg+xml"},
+      {"talvo-app://app/missing.js", 404, "text/plain; charset=utf-8"},
+      {"talvo-app://app", 404, "text/plain; charset=utf-8"},
+      {"talvo-app://app.example/index.html", 404, "text/plain; charset=utf-8"},  // another origin
+      {"https://app/index.html", 404, "text/plain; charset=utf-8"},
+  };
+  for (const auto& c : cases) {
+    const AssetAnswer answer = answer_asset_request(c.uri);
+    EXPECT_EQ(answer.status, c.status) << c.uri;
+    EXPECT_EQ(header(answer, "Content-Type"), c.type) << c.uri;
+    EXPECT_EQ(header(answer, "Content-Security-Policy"), content_security_policy()) << c.uri;
+    if (c.status == 404) {
+      EXPECT_EQ(answer.body, "not found") << c.uri;
+    }
+  }
+  // The files as they are (unpacked) and the headers as WebView2 reads them.
+  const AssetAnswer page = answer_asset_request("talvo-app://app/index.html");
+  EXPECT_NE(page.body.find("<html"), std::string::npos);
+  EXPECT_EQ(header_lines(page), "Content-Type: text/html; charset=utf-8\r\nContent-Security-Policy: " +
+                                    std::string(content_security_policy()));
+}
+
+TEST(WindowsShell, OnlyPlainLinksOfTheFourSchemesReachTheSystem) {
+  const struct {
+    const char* uri;
+    bool opens;
+  } cases[] = {
+      {"https://talvo.example/docs", true}, {"HTTP://talvo.example", true}, {"mailto:help@talvo.example", true},
+      {"tel:+15550100", true},
+      {"javascript:alert(1)", false}, {"file:///C:/Windows/System32/calc.exe", false},
+      {"C:\\Windows\\System32\\calc.exe", false}, {"talvo-app://app/index.html", false},
+      {"ms-settings:privacy", false}, {"https://x.example/a b", false},  // ShellExecute would split it
+      {"https://x.example/\"-c", false}, {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(opens_in_system(c.uri), c.opens) << c.uri;
+}
+
+// The router's routes, recorded.
+struct Routes {
+  struct Reply : Responder {
+    explicit Reply(Routes& routes) : routes(routes) {}
+    void answer(const std::string&) override {}
+    Routes& routes;
+  };
+  MessageRoutes make() {
+    return {
+        .post = [this](std::string text) { posted.push_back(json::parse(text)); },
+        .submit = [this](std::string_view message, std::unique_ptr<Responder> reply) {
+          submitted.emplace_back(message);
+          replies.push_back(std::move(reply));
+        },
+        .open_link = [this](const std::string& uri) { opened.push_back(uri); },
+        .page_answer = [this](std::uint64_t id, std::optional<std::string> text) { answers.emplace_back(id, text); },
+    };
+  }
+  std::vector<json> posted;
+  std::vector<std::string> submitted;
+  std::vector<std::unique_ptr<Responder>> replies;
+  std::vector<std::string> opened;
+  std::vector<std::pair<std::uint64_t, std::optional<std::string>>> answers;
+};
+
+constexpr const char* kApp = "talvo-app://app/index.html";
+
+std::string message(const char* channel, std::uint64_t id, json text) {
+  return json{{"channel", channel}, {"id", id}, {"text", std::move(text)}}.dump();
+}
+
+TEST(WindowsShell, ACommandGoesToTheBrokerAndItsReplyBackUnderItsNumber) {
+  Routes routes;
+  MessageRouter router(routes.make());
+  router.receive(kApp, message("talvoCommand", 7, R"({"name":"node_status","args":{}})"));
+  ASSERT_EQ(routes.submitted, std::vector<std::string>{R"({"name":"node_status","args":{}})"});
+  routes.replies.front()->answer(R"({"ok":true,"value":1})");
+  ASSERT_EQ(routes.posted.size(), 1u);
+  EXPECT_EQ(routes.posted[0], (json{{"channel", "talvoCommand"}, {"id", 7}, {"text", R"({"ok":true,"value":1})"}}));
+}
+
+TEST(WindowsShell, AnotherOriginGetsNoCommandNoLinkAndNoAnswerThrough) {
+  for (const char* source : {"https://evil.example/", "talvo-app://app.evil/", ""}) {
+    Routes routes;
+    MessageRouter router(routes.make());
+    router.receive(source, message("talvoCommand", 1, R"({"name":"stop_node","args":{}})"));
+    router.receive(source, message("talvoOpenLink", 2, "https://talvo.example"));
+    router.receive(source, message("talvoPageAnswer", 3, "true"));
+    EXPECT_TRUE(routes.submitted.empty()) << source;
+    EXPECT_TRUE(routes.opened.empty()) << source;
+    EXPECT_TRUE(routes.answers.empty()) << source;
+    // Both waiting promises are settled: a refusal for the command, nothing for the link.
+    ASSERT_EQ(routes.posted.size(), 2u) << source;
+    EXPECT_EQ(routes.posted[0]["text"], "not allowed");
+    EXPECT_TRUE(routes.posted[1]["text"].is_null());
+  }
+}
+
+TEST(WindowsShell, ALinkIsCheckedAgainAndAlwaysAnswered) {
+  Routes routes;
+  MessageRouter router(routes.make());
+  router.receive(kApp, message("talvoOpenLink", 1, "https://talvo.example/docs"));
+  router.receive(kApp, message("talvoOpenLink", 2, "javascript:alert(1)"));
+  router.receive(kApp, message("talvoOpenLink", 3, 42));
+  EXPECT_EQ(routes.opened, std::vector<std::string>{"https://talvo.example/docs"});
+  ASSERT_EQ(routes.posted.size(), 3u);
+  for (std::uint64_t i = 0; i < 3; ++i) EXPECT_EQ(routes.posted[i], (json{{"channel", "talvoOpenLink"}, {"id", i + 1}, {"text", nullptr}}));
+}
+
+TEST(WindowsShell, PageAnswersReachTheirCallerAndBrokenMessagesNothing) {
+  Routes routes;
+  MessageRouter router(routes.make());
+  router.receive(kApp, message("talvoPageAnswer", 4, "function"));
+  router.receive(kApp, message("talvoPageAnswer", 5, nullptr));
+  for (const char* broken : {"", "not json", "[]", R"({"channel":"talvoCommand","text":"{}"})",
+                             R"({"channel":"talvoCommand","id":-1,"text":"{}"})", R"({"channel":"talvoCommand","id":"1","text":"{}"})",
+                             R"({"channel":"talvoCommand","id":1})", R"({"channel":"other","id":1,"text":""})"})
+    router.receive(kApp, broken);
+  ASSERT_EQ(routes.answers.size(), 2u);
+  EXPECT_EQ(routes.answers[0], std::make_pair(std::uint64_t{4}, std::optional<std::string>("function")));
+  EXPECT_EQ(routes.answers[1], std::make_pair(std::uint64_t{5}, std::optional<std::string>()));
+  EXPECT_TRUE(routes.submitted.empty());
+  EXPECT_TRUE(routes.posted.empty());
+  router.close();
+  router.receive(kApp, message("talvoCommand", 9, R"({"name":"node_status","args":{}})"));
+  EXPECT_TRUE(routes.submitted.empty()) << "a closing window hands nothing on";
+}
+
+// The window's side of the close sequence, recorded; the page's answers come from the test.
+struct Window {
+  CloseHooks make() {
+    return {
+        .running_roles = [this] { return roles; },
+        .run_on_page = [this](const std::string& script) { scripts.push_back(script); },
+        .start_timer = [this](std::chrono::milliseconds limit) { timer = limit; },
+        .stop_timer = [this] { timer.reset(); },
+        .destroy_window = [this] { ++destroyed; },
+    };
+  }
+  // The number the last script's answer must carry.
+  std::uint64_t last_call() const {
+    const auto at = scripts.back().rfind("id: ");
+    return std::stoull(scripts.back().substr(at + 4));
+  }
+  std::vector<std::string> roles{"node", "pool"};
+  std::vector<std::string> scripts;
+  std::optional<std::chrono::milliseconds> timer;
+  int destroyed = 0;
+};
+
+bool asks_quit(const std::string& script) { return script.find("__talvoAskQuit([\"node\",\"pool\"])") != std::string::npos; }
+
+TEST(WindowsShell, ClosingWithoutChildrenClosesAtOnce) {
+  Window window;
+  window.roles.clear();
+  CloseSequence closing(window.make());
+  EXPECT_TRUE(closing.close_requested());
+  EXPECT_TRUE(window.scripts.empty());
+}
+
+TEST(WindowsShell, ClosingWithChildrenProbesAsksAndFollowsTheAnswer) {
+  for (const bool quit : {true, false}) {
+    Window window;
+    CloseSequence closing(window.make());
+    EXPECT_FALSE(closing.close_requested());
+    ASSERT_EQ(window.scripts.size(), 1u);
+    EXPECT_FALSE(asks_quit(window.scripts[0]));
+    EXPECT_EQ(window.timer, std::chrono::milliseconds(5000));
+    closing.page_answered(window.last_call(), "function");
+    ASSERT_EQ(window.scripts.size(), 2u);
+    EXPECT_TRUE(asks_quit(window.scripts[1]));
+    EXPECT_FALSE(closing.close_requested()) << "a second press waits for the open question";
+    EXPECT_EQ(window.scripts.size(), 2u);
+    closing.page_answered(window.last_call(), quit ? "true" : "false");
+    EXPECT_EQ(window.destroyed, quit ? 1 : 0);
+    EXPECT_FALSE(window.timer) << "nothing more is waited for";
+    if (!quit) {
+      EXPECT_FALSE(closing.close_requested()) << "kept running: the next press asks again";
+      EXPECT_EQ(window.scripts.size(), 3u);
+    }
+  }
+}
+
+TEST(WindowsShell, APageThatStopsAnsweringIsClosedAndLateAnswersAreIgnored) {
+  Window window;
+  CloseSequence closing(window.make());
+  closing.close_requested();
+  const auto probe = window.last_call();
+  closing.page_answered(probe, "function");
+  const auto ask = window.last_call();
+  closing.page_answered(probe, "function");  // answered twice: the second is no longer waited for
+  EXPECT_EQ(window.scripts.size(), 2u);
+  closing.time_up();  // the first probe was answered: probe again
+  ASSERT_EQ(window.scripts.size(), 3u);
+  closing.page_answered(999, "function");  // no such call
+  EXPECT_EQ(window.destroyed, 0);
+  closing.time_up();  // the second probe was not answered
+  EXPECT_EQ(window.destroyed, 1);
+  closing.page_answered(ask, "false");  // too late: the window is gone
+  EXPECT_EQ(window.destroyed, 1);
+}
+
+TEST(WindowsShell, APageWithoutTheQuestionOrAFailedProbeClosesAtOnce) {
+  for (const std::optional<std::string>& type : {std::optional<std::string>("undefined"), std::optional<std::string>()}) {
+    Window window;
+    CloseSequence closing(window.make());
+    closing.close_requested();
+    closing.page_answered(window.last_call(), type);
+    EXPECT_EQ(window.destroyed, 1) << type.value_or("(failed)");
+    EXPECT_FALSE(window.timer);
+  }
+}
+
+}  // namespace
+}  // namespace talvo::shell::windows
