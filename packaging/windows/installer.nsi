@@ -1,7 +1,7 @@
 ; The Windows installer of TALVO Desktop, built by `make windows-installer` (makensis) from the release
 ; build's application directory. Per user, no administrator rights: the program goes under the user's
 ; local application data (Programs\TALVO Desktop), the Start menu entry into the user's own menu.
-; Defines from the build: VERSION, APP_DIR (the program and the WebView2 loader), OUT_FILE.
+; Defines from the build: VERSION, APP_DIR (the program and the WebView2 loader), OUT_FILE, ICON.
 ; The program is x64 only, and so is the installer (Wine without 32-bit support runs it too).
 Target amd64-unicode
 RequestExecutionLevel user
@@ -18,6 +18,8 @@ InstallDir "$LOCALAPPDATA\Programs\${NAME}"
 InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 
 !include "MUI2.nsh"
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
 !define MUI_FINISHPAGE_RUN "$INSTDIR\${PROGRAM}"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
