@@ -12,8 +12,9 @@ namespace talvo::shell::windows {
 std::string missing_runtime_message() {
   return "TALVO Desktop needs the Microsoft Edge WebView2 Runtime to show its window, and it is not "
          "installed on this computer.\n\n"
-         "Download the Evergreen WebView2 Runtime (the \"Evergreen Bootstrapper\") from "
-         "https://developer.microsoft.com/microsoft-edge/webview2/ , install it, then start TALVO Desktop again.";
+         "Download and install the Evergreen WebView2 Runtime (the \"Evergreen Bootstrapper\") from this page, "
+         "then start TALVO Desktop again:\n"
+         "https://developer.microsoft.com/microsoft-edge/webview2/";
 }
 
 void tell_user(const std::string& text, bool to_stderr) {
