@@ -1,11 +1,13 @@
 // The Windows window's parts that need no web view: its size limits, the answers of the app's origin,
-// which new-window links reach the system, the hand-off of web messages and the close sequence.
+// which new-window links reach the system, the hand-off of web messages, the close sequence and the
+// options the web view's environment is created with.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include "asset_table.h"
 #include "close_sequence.h"
+#include "environment_options.h"
 #include "message_router.h"
 #include "window_rules.h"
 
@@ -251,6 +253,53 @@ TEST(WindowsShell, APageWithoutTheQuestionOrAFailedProbeClosesAtOnce) {
     EXPECT_EQ(window.destroyed, 1) << type.value_or("(failed)");
     EXPECT_FALSE(window.timer);
   }
+}
+
+// A text WebView2 would take over from the options, freed as it would free it.
+std::wstring taken(LPWSTR text) {
+  std::wstring copy = text ? text : L"(none)";
+  CoTaskMemFree(text);
+  return copy;
+}
+
+TEST(WindowsShell, TheEnvironmentRegistersTheAppsSchemeAsASecureOriginOfItsOwn) {
+  ICoreWebView2EnvironmentOptions* options = make_environment_options();
+  LPWSTR version = nullptr;
+  ASSERT_EQ(options->get_TargetCompatibleBrowserVersion(&version), S_OK);
+  EXPECT_EQ(taken(version), TALVO_WEBVIEW2_TARGET_VERSION);
+
+  void* unknown = nullptr;
+  EXPECT_EQ(options->QueryInterface(IID_ICoreWebView2Settings, &unknown), E_NOINTERFACE);
+  EXPECT_EQ(unknown, nullptr);
+  ICoreWebView2EnvironmentOptions4* schemes = nullptr;
+  ASSERT_EQ(options->QueryInterface(IID_ICoreWebView2EnvironmentOptions4, reinterpret_cast<void**>(&schemes)), S_OK);
+  // The runtime holds the options only through the interfaces it asked for.
+  options->Release();
+
+  UINT32 count = 0;
+  ICoreWebView2CustomSchemeRegistration** registrations = nullptr;
+  ASSERT_EQ(schemes->GetCustomSchemeRegistrations(&count, &registrations), S_OK);
+  ASSERT_EQ(count, 1u);
+  ICoreWebView2CustomSchemeRegistration* scheme = registrations[0];
+  CoTaskMemFree(registrations);
+  schemes->Release();
+
+  LPWSTR name = nullptr;
+  ASSERT_EQ(scheme->get_SchemeName(&name), S_OK);
+  EXPECT_EQ(taken(name), L"talvo-app");
+  BOOL secure = FALSE;
+  BOOL authority = FALSE;
+  EXPECT_EQ(scheme->get_TreatAsSecure(&secure), S_OK);
+  EXPECT_EQ(scheme->get_HasAuthorityComponent(&authority), S_OK);
+  EXPECT_TRUE(secure);
+  EXPECT_TRUE(authority);
+  UINT32 origin_count = 0;
+  LPWSTR* origins = nullptr;
+  ASSERT_EQ(scheme->GetAllowedOrigins(&origin_count, &origins), S_OK);
+  ASSERT_EQ(origin_count, 1u);
+  EXPECT_EQ(taken(origins[0]), L"talvo-app://app");
+  CoTaskMemFree(origins);
+  EXPECT_EQ(scheme->Release(), 0u) << "the registration outlives the options by its own reference only";
 }
 
 }  // namespace
