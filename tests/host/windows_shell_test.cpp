@@ -1,14 +1,20 @@
 // The Windows window's parts that need no web view: its size limits, the answers of the app's origin,
 // which new-window links reach the system, the hand-off of web messages, the close sequence and the
-// options the web view's environment is created with.
+// options the web view's environment is created with, and the file chooser's answers that need no person.
 #include <gtest/gtest.h>
 
+#include <future>
 #include <nlohmann/json.hpp>
 
+#include "answering_file_chooser.h"
 #include "asset_table.h"
 #include "close_sequence.h"
+#include "commands/file_commands.h"
 #include "environment_options.h"
+#include "file_dialog_chooser.h"
 #include "message_router.h"
+#include "platform/paths.h"
+#include "test_support.h"
 #include "window_rules.h"
 
 namespace talvo::shell::windows {
@@ -300,6 +306,46 @@ TEST(WindowsShell, TheEnvironmentRegistersTheAppsSchemeAsASecureOriginOfItsOwn) 
   EXPECT_EQ(taken(origins[0]), L"talvo-app://app");
   CoTaskMemFree(origins);
   EXPECT_EQ(scheme->Release(), 0u) << "the registration outlives the options by its own reference only";
+}
+
+// The switch's answer goes through the commands as a chosen file would: a Windows path, back in UTF-8.
+TEST(WindowsShell, TheTestAnswerIsTheChosenFile) {
+  test::TempDir dir;
+  const auto file = dir.path / L"Exports \u00e9t\u00e9" / "history.csv";
+  std::filesystem::create_directories(file.parent_path());
+  AnsweringFileChooser chooser(file);
+  EXPECT_EQ(choose_file(chooser, "Choose the miner program"), platform::path_to_utf8(file));
+  const auto saved = save_file(chooser, "Save history", "talvo-history.csv", "a,b\r\n");
+  ASSERT_TRUE(saved) << saved.error();
+  EXPECT_EQ(*saved, platform::path_to_utf8(file));
+  EXPECT_EQ(test::read_file(file), "a,b\r\n");
+}
+
+// A command waits on its own lane while the dialog is asked of the window's thread; closing the window
+// answers it, and every later one, "cancelled".
+TEST(WindowsShell, AChooserStillWaitingWhenTheWindowClosesIsCancelled) {
+  constexpr UINT kAsked = WM_APP + 2;
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+  HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(window);
+  FileDialogChooser chooser;
+  chooser.set_window(window, kAsked);
+
+  auto waiting = std::async(std::launch::async, [&] { return choose_file(chooser, "Choose the miner program"); });
+  MSG message{};
+  ASSERT_GT(GetMessageW(&message, window, kAsked, kAsked), 0) << "the window is asked to show the dialog";
+  EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout)
+      << "answered without the user";
+  chooser.close();
+  EXPECT_EQ(waiting.get(), kChooserCancelled);
+  chooser.run_pending();  // the request's message arriving late shows nothing
+
+  auto later = std::async(std::launch::async, [&] { return save_file(chooser, "Save history", "a.csv", "x"); });
+  const auto saved = later.get();
+  ASSERT_TRUE(saved) << saved.error();
+  EXPECT_EQ(*saved, kChooserCancelled);
+  DestroyWindow(window);
+  CoUninitialize();
 }
 
 }  // namespace

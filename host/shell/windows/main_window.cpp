@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "answering_file_chooser.h"
 #include "app_context.h"
 #include "app_origin.h"
 #include "bridge/call_broker.h"
@@ -20,6 +21,7 @@
 #include "close_sequence.h"
 #include "com_handler.h"
 #include "environment_options.h"
+#include "file_dialog_chooser.h"
 #include "message_router.h"
 #include "platform/windows/win_text.h"
 #include "procs.h"
@@ -34,6 +36,8 @@ using Microsoft::WRL::ComPtr;
 constexpr const wchar_t* kWindowClass = L"TalvoDesktopWindow";
 // Posted by the call broker's workers when answers are ready; drained on the window's thread.
 constexpr UINT kAnswersReady = WM_APP + 1;
+// Posted by the file chooser when a command asks for a file; its dialog is shown on the window's thread.
+constexpr UINT kChooserAsked = WM_APP + 2;
 constexpr UINT_PTR kProbeTimer = 1;
 // How long closing waits for a command still running (a relay call may take minutes) before the
 // process ends without it.
@@ -70,7 +74,11 @@ struct Shell {
         options(options),
         broker(command_table(), app, procs, [this] { PostMessageW(window, kAnswersReady, 0, 0); }),
         router(routes()),
-        closing(hooks()) {}
+        closing(hooks()) {
+    if (!options.file_chooser_answer.empty()) answering_chooser.emplace(options.file_chooser_answer);
+    app.file_chooser = answering_chooser ? static_cast<FileChooser*>(&*answering_chooser) : &file_chooser;
+  }
+  ~Shell() { app.file_chooser = nullptr; }
 
   MessageRoutes routes() {
     return {
@@ -131,6 +139,8 @@ struct Shell {
   ComPtr<ICoreWebView2Environment> environment;
   ComPtr<ICoreWebView2Controller> controller;
   ComPtr<ICoreWebView2> view;
+  FileDialogChooser file_chooser;
+  std::optional<AnsweringFileChooser> answering_chooser;  // tests: answers instead of a person
   CallBroker broker;
   MessageRouter router;
   CloseSequence closing;
@@ -271,6 +281,9 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
     case kAnswersReady:
       shell->broker.drain();
       return 0;
+    case kChooserAsked:
+      shell->file_chooser.run_pending();
+      return 0;
     case WM_TIMER:
       if (wparam != kProbeTimer) break;
       KillTimer(window, kProbeTimer);
@@ -281,7 +294,8 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
       if (shell->closing.close_requested()) DestroyWindow(window);
       return 0;
     case WM_DESTROY:
-      // Closing the window ends every child, in role order.
+      // Closing the window ends every child, in role order; a call waiting for the user answers "cancelled".
+      shell->file_chooser.close();
       shell->router.close();
       shell->broker.close();
       end_all_children(shell->procs);
@@ -332,6 +346,7 @@ int run_main_window(AppContext& app, Procs& procs, const ShellOptions& options) 
     return 1;
   }
   SetWindowLongPtrW(shell.window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&shell));
+  shell.file_chooser.set_window(shell.window, kChooserAsked);
   const Size size = scaled({kWidth, kHeight}, GetDpiForWindow(shell.window));
   SetWindowPos(shell.window, nullptr, 0, 0, size.width, size.height, SWP_NOMOVE | SWP_NOZORDER);
   ShowWindow(shell.window, SW_SHOWDEFAULT);

@@ -1,5 +1,7 @@
 #pragma once
 // The Windows window: a Win32 frame with a WebView2 controller on the app's start page.
+#include <string>
+
 namespace talvo {
 struct AppContext;
 struct Procs;
@@ -9,6 +11,7 @@ namespace talvo::shell::windows {
 
 struct ShellOptions {
   bool stderr_messages = false;  // tell the user on standard error instead of in a message box (tests)
+  std::string file_chooser_answer;  // a path every file chooser answers at once (tests only)
 };
 
 // Opens the window and runs until it is closed; answers the process exit status (kExitNoRuntime when
