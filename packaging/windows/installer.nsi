@@ -11,6 +11,8 @@ SetCompressor /SOLID lzma
 !define PROGRAM "talvo-desktop.exe"
 !define UNINSTALLER "Uninstall TALVO Desktop.exe"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\org.talvo.desktop"
+; Where the program puts its start-at-login entry, a value named ${NAME} (host/platform/login_start.h).
+!define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
 
 Name "${NAME}"
 BrandingText "${NAME} ${VERSION}"
@@ -61,4 +63,6 @@ Section "Uninstall"
   ; Only when empty: the folder may have been one the user chose and filled.
   RMDir "$INSTDIR"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  ; Left behind, it would have the system start a program that is gone at every login.
+  DeleteRegValue HKCU "${RUN_KEY}" "${NAME}"
 SectionEnd

@@ -50,6 +50,9 @@ test('the installer installs for the user alone and its uninstaller keeps the us
   mkdirSync(join(data, 'logs'), { recursive: true });
   writeFileSync(join(data, 'logs', 'node.log'), 'synced\n');
   writeFileSync(join(programs, 'bin', 'talvod.exe'), 'a tool the user copied in');
+  const runKey = 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run';
+  // The entry "Start TALVO when I log in" writes (its data does not matter here).
+  wine('reg', 'add', runKey, '/v', 'TALVO Desktop', '/d', join(programs, 'talvo-desktop.exe'), '/f');
 
   wine(join(programs, 'Uninstall TALVO Desktop.exe'), '/S');
   assert.equal(existsSync(programs), false, 'the program folder is gone');
@@ -57,4 +60,5 @@ test('the installer installs for the user alone and its uninstaller keeps the us
   assert.equal(readFileSync(join(data, 'logs', 'node.log'), 'utf8'), 'synced\n', 'the user\'s data folder is kept');
   assert.throws(() => wine('reg', 'query', 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\org.talvo.desktop'),
     'the entry in the installed programs list is gone');
+  assert.throws(() => wine('reg', 'query', runKey, '/v', 'TALVO Desktop'), 'the start-at-login entry is gone');
 });
