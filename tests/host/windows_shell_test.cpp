@@ -3,6 +3,7 @@
 // options the web view's environment is created with, and the file chooser's answers that need no person.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <future>
 #include <nlohmann/json.hpp>
 
@@ -344,6 +345,35 @@ TEST(WindowsShell, AChooserStillWaitingWhenTheWindowClosesIsCancelled) {
   const auto saved = later.get();
   ASSERT_TRUE(saved) << saved.error();
   EXPECT_EQ(*saved, kChooserCancelled);
+  DestroyWindow(window);
+  CoUninitialize();
+}
+
+// Closing the window while the dialog is open closes it from inside the dialog's own loop (as the window's
+// WM_DESTROY would): the dialog returns, and the command's answer is none.
+TEST(WindowsShell, ClosingTheWindowClosesAnOpenDialog) {
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "Wine shows the dialog on a display only (make test gives it Xvfb)";
+  ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+  HWND window = CreateWindowExW(0, L"STATIC", L"TALVO", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr, nullptr,
+                                nullptr, nullptr);
+  ASSERT_TRUE(window);
+  static FileDialogChooser chooser;
+  static HWND owner = window;
+  static bool was_modal = false;
+  chooser.set_window(window, WM_APP + 2);
+  std::optional<std::optional<std::filesystem::path>> answer;
+  chooser.show({FileChoice::Mode::save, "Save history", "talvo-history.csv"}, [&](auto path) { answer = path; });
+  // Looks until the dialog is up: an open modal dialog holds its owner disabled.
+  const UINT_PTR timer = SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR, DWORD) {
+    if (was_modal || IsWindowEnabled(owner)) return;
+    was_modal = true;
+    chooser.close();
+  });
+  chooser.run_pending();
+  KillTimer(nullptr, timer);
+  EXPECT_TRUE(was_modal) << "no dialog was open";
+  ASSERT_TRUE(answer) << "not answered";
+  EXPECT_EQ(*answer, std::nullopt);
   DestroyWindow(window);
   CoUninitialize();
 }
