@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "app_context.h"
 #include "answering_file_chooser.h"
+#include "app_context.h"
 #include "app_origin.h"
 #include "asset_scheme.h"
 #include "link_opener.h"

@@ -1,6 +1,7 @@
 // TALVO Desktop for Windows: the window on the embedded page (WebView2), the command bridge and the
 // child registry.
 #include <chrono>
+#include <string>
 #include <string_view>
 
 #include "answering_file_chooser.h"
