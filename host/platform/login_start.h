@@ -1,5 +1,6 @@
 #pragma once
-// Starting the app when the user logs in: an XDG autostart entry on Linux; not available on Windows yet.
+// Starting the app when the user logs in: an XDG autostart entry on Linux, a value of the user's Run key
+// (HKCU\Software\Microsoft\Windows\CurrentVersion\Run) on Windows.
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -7,6 +8,11 @@
 #include "result.h"
 
 namespace talvo::platform {
+
+#ifdef _WIN32
+// The Run key's value that starts the app: named after it, its data the program's path in quotes.
+inline constexpr const wchar_t* kLoginEntryName = L"TALVO Desktop";
+#endif
 
 // Whether the entry that starts the app at login is in place.
 Result<bool> starts_at_login();

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "answering_file_chooser.h"
 #include "app_context.h"
 #include "build_profile.h"
 #include "log_bound.h"
@@ -24,13 +25,13 @@ int main(int argc, char** argv) {
   constexpr std::string_view kNotificationRecord = "--notification-record=";
   std::string notification_record;
   // Tests answer every file chooser with this path instead of a person; honoured only under automation.
-  constexpr std::string_view kFileChooserAnswer = "--file-chooser-answer=";
   std::string file_chooser_answer;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (talvo::profile::kAutomation && arg == "--automation") options.automation = true;
     if (arg.starts_with(kNotificationRecord)) notification_record = arg.substr(kNotificationRecord.size());
-    if (arg.starts_with(kFileChooserAnswer)) file_chooser_answer = arg.substr(kFileChooserAnswer.size());
+    if (arg.starts_with(talvo::kFileChooserAnswerSwitch))
+      file_chooser_answer = arg.substr(talvo::kFileChooserAnswerSwitch.size());
     if (arg.starts_with(kRelayPostLimit)) {
       long ms = 0;
       const auto digits = arg.substr(kRelayPostLimit.size());

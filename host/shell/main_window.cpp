@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "answering_file_chooser.h"
 #include "app_context.h"
 #include "app_origin.h"
 #include "asset_scheme.h"
@@ -34,9 +35,9 @@ constexpr std::chrono::seconds kCloseGrace{3};
 
 struct Shell {
   Shell(AppContext& app, Procs& procs, const ShellOptions& options)
-      : app(app), procs(procs), options(options), file_chooser(options.file_chooser_answer), bridge(app, procs),
-        quit_prompt(procs) {
-    app.file_chooser = &file_chooser;
+      : app(app), procs(procs), options(options), bridge(app, procs), quit_prompt(procs) {
+    if (!options.file_chooser_answer.empty()) answering_chooser.emplace(options.file_chooser_answer);
+    app.file_chooser = answering_chooser ? static_cast<FileChooser*>(&*answering_chooser) : &file_chooser;
   }
   ~Shell() {
     app.file_chooser = nullptr;
@@ -47,6 +48,7 @@ struct Shell {
   Procs& procs;
   ShellOptions options;
   NativeFileChooser file_chooser;
+  std::optional<AnsweringFileChooser> answering_chooser;  // tests: answers instead of a person
   PageBridge bridge;
   QuitPrompt quit_prompt;
   WebKitWebContext* context = nullptr;

@@ -24,7 +24,6 @@ gboolean NativeFileChooser::on_idle(gpointer data) {
 }
 
 void NativeFileChooser::open(const FileChoice& choice, Done done) {
-  if (!test_answer_.empty()) return done(std::filesystem::path(test_answer_));
   if (!window_ || dialog_) return done(std::nullopt);  // the window is gone (the commands allow one chooser)
   const bool save = choice.mode == FileChoice::Mode::save;
   dialog_ = gtk_file_chooser_native_new(choice.title.c_str(), window_,

@@ -3,16 +3,13 @@
 // shown on the UI thread over the window.
 #include <gtk/gtk.h>
 
-#include <string>
-
 #include "file_chooser.h"
 
 namespace talvo::shell {
 
 class NativeFileChooser final : public FileChooser {
  public:
-  // `test_answer`, when not empty (tests only), is answered at once instead of showing a chooser.
-  explicit NativeFileChooser(std::string test_answer) : test_answer_(std::move(test_answer)) {}
+  NativeFileChooser() = default;
   NativeFileChooser(const NativeFileChooser&) = delete;
   NativeFileChooser& operator=(const NativeFileChooser&) = delete;
 
@@ -31,7 +28,6 @@ class NativeFileChooser final : public FileChooser {
   void open(const FileChoice& choice, Done done);
   void finish(std::optional<std::filesystem::path> path);
 
-  const std::string test_answer_;
   GtkWindow* window_ = nullptr;          // UI thread only
   GtkFileChooserNative* dialog_ = nullptr;  // the open chooser
   Done done_;                             // its answer's way back

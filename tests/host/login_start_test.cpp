@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "test_support.h"
 
@@ -27,9 +32,10 @@ TEST(LoginStart, ExecArgumentsAreQuotedForADesktopEntry) {
   for (const auto& c : cases) EXPECT_EQ(platform::desktop_exec_argument(c.argument), c.exec) << c.argument;
 }
 
-#ifndef _WIN32
 // The answer's state; none for a failure.
 std::optional<bool> state(const Result<bool>& result) { return result ? std::optional(*result) : std::nullopt; }
+
+#ifndef _WIN32
 
 TEST(LoginStart, TheEntryIsWrittenAndRemovedInTheUsersAutostartFolder) {
   test::TempDir dir;
@@ -56,6 +62,40 @@ TEST(LoginStart, TheEntryIsWrittenAndRemovedInTheUsersAutostartFolder) {
 
   if (before) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
   else unsetenv("XDG_CONFIG_HOME");
+}
+#else
+constexpr const wchar_t* kRunKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+// The Run key's value for the app as the system reads it; none when there is none.
+std::optional<std::wstring> run_value() {
+  wchar_t data[1024];
+  DWORD size = sizeof(data);
+  if (RegGetValueW(HKEY_CURRENT_USER, kRunKey, platform::kLoginEntryName, RRF_RT_REG_SZ, nullptr, data, &size) !=
+      ERROR_SUCCESS)
+    return std::nullopt;
+  return std::wstring(data);
+}
+
+TEST(LoginStart, TheValueIsWrittenAndRemovedInTheUsersRunKey) {
+  const auto before = run_value();  // the test prefix's own, put back at the end
+
+  EXPECT_EQ(state(platform::set_start_at_login(false, "unused")), false) << "removing what is not there is no failure";
+  EXPECT_EQ(state(platform::starts_at_login()), false);
+  const std::filesystem::path program = LR"(C:\Users\Ann\AppData\Local\Programs\TALVO Desktop\talvo-desktop.exe)";
+  EXPECT_EQ(state(platform::set_start_at_login(true, program)), true);
+  EXPECT_EQ(state(platform::starts_at_login()), true);
+  // Quoted, or the system would run "C:\Users\Ann\AppData\Local\Programs\TALVO" with arguments.
+  EXPECT_EQ(run_value(), LR"("C:\Users\Ann\AppData\Local\Programs\TALVO Desktop\talvo-desktop.exe")");
+  EXPECT_EQ(state(platform::set_start_at_login(true, LR"(D:\Apps\talvo-desktop.exe)")), true) << "written again";
+  EXPECT_EQ(run_value(), LR"("D:\Apps\talvo-desktop.exe")");
+
+  EXPECT_EQ(state(platform::set_start_at_login(false, "unused")), false);
+  EXPECT_EQ(state(platform::starts_at_login()), false);
+  EXPECT_EQ(run_value(), std::nullopt);
+
+  if (before)
+    RegSetKeyValueW(HKEY_CURRENT_USER, kRunKey, platform::kLoginEntryName, REG_SZ, before->c_str(),
+                    static_cast<DWORD>((before->size() + 1) * sizeof(wchar_t)));
 }
 #endif
 

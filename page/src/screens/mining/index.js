@@ -54,7 +54,7 @@ async function bindLoginStart() {
   try {
     $('m-login').checked = await startAtLogin();
   } catch {
-    return; // not available on this platform: the setting stays hidden
+    return; // the platform cannot tell: the setting stays hidden
   }
   $('m-login-wrap').hidden = false;
   $('m-login').addEventListener('change', async () => {
