@@ -14,7 +14,10 @@ globalThis.__HOST__ = {
   core: {
     invoke: async (name, args) => {
       calls.push([name, args]);
-      return name.startsWith('start') ? 'started' : name === 'log_tail' ? '' : { miner: true, stratum: true, pool: true };
+      if (name.startsWith('start')) return 'started';
+      if (name === 'log_tail') return '';
+      // Every child started here keeps running: none of them is seen ending, so none is relaunched.
+      return name === 'mining_status' ? { miner: true, stratum: true, pool: true } : { running: true };
     },
   },
 };
