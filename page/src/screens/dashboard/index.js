@@ -2,7 +2,7 @@
 // refresh that fills the network figures, the ticker and the network footer. The cards follow the
 // account, node, mining and network node events, so they stay current on every screen.
 import { isDesktop } from '../../host/bridge.js';
-import { $, setDot } from '../../lib/dom.js';
+import { $, setDot, setText } from '../../lib/dom.js';
 import { notifyChoice, onNotifyChoice, setNotify } from '../../lib/notify.js';
 import { asOfText, dribToTvo, fmtDifficulty, fmtHash, fmtHeight, short } from '../../lib/format.js';
 import { makePoll } from '../../lib/poll.js';
@@ -37,19 +37,19 @@ export function bind() {
   });
   onNodeStatus((status) => {
     showNodeCard({ label: 'd-sync', dot: 'd-sync-dot', bar: 'd-sync-bar' }, status);
-    $('d-sync-detail').textContent = nodeDetail(status);
+    setText('d-sync-detail', nodeDetail(status));
   });
   onNetworkNodeStatus((status) => {
     const card = networkNodeCard(status);
-    $('d-nn').textContent = card.text;
+    setText('d-nn', card.text);
     setDot('d-nn-dot', card.dot);
   });
   let mining = {}; // the last mining_status answer: none yet reads as nothing running
   const showMining = () => {
     const card = miningCard(mining, childState, Date.now());
-    $('d-mining').textContent = card.text;
+    setText('d-mining', card.text);
     setDot('d-mine-dot', card.dot);
-    $('d-mine-detail').textContent = card.detail;
+    setText('d-mine-detail', card.detail);
   };
   onMiningStatus((st) => {
     mining = st;

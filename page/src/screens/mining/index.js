@@ -1,7 +1,7 @@
 // The mining screen: the Solo and Pool views, the node card, the mining figures with their hash rate
 // history and the watchdog's setting. Each role's card lives in its own module.
 import { timeChart } from '../../lib/chart.js';
-import { $ } from '../../lib/dom.js';
+import { $, setText } from '../../lib/dom.js';
 import { fmtHash, parseHashRate } from '../../lib/format.js';
 import { notifyChoice, onNotifyChoice, setNotify } from '../../lib/notify.js';
 import { showNodeCard } from '../../lib/sync-progress.js';
@@ -30,10 +30,10 @@ export function setMineMode(mode) {
 
 /** The Solo view's figures and chart: the solo miner and the bridge (the host's hashrate is theirs, never the engine's). */
 function showFigures(st) {
-  $('m-hashrate').textContent = st.hashrate || '0 H/s';
+  setText('m-hashrate', st.hashrate || '0 H/s');
   // Workers are the bridge's rigs: the count means nothing while the bridge does not run.
-  $('m-workers').textContent = st.stratum === true ? String(st.workers ?? 0) : '-';
-  $('m-blocks').textContent = String(st.blocks ?? 0);
+  setText('m-workers', st.stratum === true ? String(st.workers ?? 0) : '-');
+  setText('m-blocks', String(st.blocks ?? 0));
   const active = st.miner === true || st.stratum === true;
   chart.add(active ? parseHashRate(st.hashrate) ?? NaN : 0);
 }

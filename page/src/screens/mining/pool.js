@@ -2,7 +2,7 @@
 // engine card that launches the user's miner program with them.
 import { isDesktop } from '../../host/bridge.js';
 import { startPoolMiner, stopPoolMiner } from '../../host/commands.js';
-import { $, setDot, toast } from '../../lib/dom.js';
+import { $, setDot, setText, toast } from '../../lib/dom.js';
 import { showLines } from '../../lib/log-view.js';
 import { POOL_KEY } from '../../lib/storage-keys.js';
 import { ACCT, onAccountChange, requireWallet } from '../../state/account.js';
@@ -74,11 +74,11 @@ function showEngine() {
   if (!last.running) since = null;
   else since ??= Date.now();
   const view = poolView({ ...last, child: childState('pool'), since, now: Date.now() });
-  $('p-state').textContent = view.state;
+  setText('p-state', view.state);
   setDot('p-dot', view.dot);
-  $('p-speed').textContent = view.speed;
-  $('p-uptime').textContent = view.uptime;
-  $('p-shares').textContent = view.shares;
+  setText('p-speed', view.speed);
+  setText('p-uptime', view.uptime);
+  setText('p-shares', view.shares);
 }
 
 function kvRow(label, value) {
