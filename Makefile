@@ -4,7 +4,7 @@ WINDOWS_BUILD ?= build-windows
 PROFILE ?= devnet
 JOBS    ?= $(shell nproc)
 
-.PHONY: setup build windows run test bench soak fuzz release package clean
+.PHONY: setup build windows windows-installer run test bench soak fuzz release package clean
 
 setup:
 	@scripts/setup.sh
@@ -13,10 +13,18 @@ build: setup
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALVO_PROFILE=$(PROFILE) -DTALVO_WERROR=$(if $(CI),ON,OFF) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS) $(if $(TARGETS),--target $(TARGETS))
 
-# The host's Windows back end and its tests, cross-built with MinGW-w64 (they run under Wine in `make test`).
+# The Windows program (WebView2 shell), the host's Windows back end and its tests, cross-built with MinGW-w64
+# against the pinned WebView2 SDK (the tests run under Wine in `make test`).
 windows: setup
+	@scripts/fetch-webview2-sdk.sh
 	@cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release -DTALVO_PROFILE=$(PROFILE) -DTALVO_WERROR=$(if $(CI),ON,OFF) >/dev/null
-	@cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+	@cmake --build $(WINDOWS_BUILD) -j $(JOBS) $(if $(TARGETS),--target $(TARGETS))
+
+# The Windows installer of the release profile (real service addresses, no stand-ins, no automation):
+# build-windows-release/TALVO-Desktop-<version>-setup.exe.
+WINDOWS_RELEASE ?= build-windows-release
+windows-installer:
+	@$(MAKE) windows WINDOWS_BUILD=$(WINDOWS_RELEASE) PROFILE=release TARGETS=windows_installer
 
 # Only the app and the stand-ins it starts: a first run need not wait for the tests and benchmarks.
 run: TARGETS = devnet_app
@@ -24,8 +32,8 @@ run: build
 	@scripts/run-devnet.sh $(BUILD)
 
 # One virtual display for every test that needs a window or a browser.
-test: build windows
-	@xvfb-run -a -s "-screen 0 1280x1024x24" scripts/run-tests.sh $(BUILD) $(WINDOWS_BUILD)
+test: build windows windows-installer
+	@xvfb-run -a -s "-screen 0 1280x1024x24" scripts/run-tests.sh $(BUILD) $(WINDOWS_BUILD) $(WINDOWS_RELEASE)
 
 # Speed figures: the page-to-host round trip, Stop while a relay call waits, the page while Mining polls
 # and draws, the asset sizes and the wallet's heavy paths.
@@ -63,4 +71,4 @@ package:
 	@cd build-release && cpack -G DEB >/dev/null && ls "$$PWD"/talvo-desktop_*.deb
 
 clean:
-	rm -rf build build-release build-windows build-fuzz
+	rm -rf build build-release build-windows build-windows-release build-fuzz

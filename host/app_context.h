@@ -10,6 +10,8 @@
 
 namespace talvo {
 
+class FileChooser;
+
 inline constexpr const char* kAppIdentifier = "org.talvo.desktop";
 
 struct TimeLimits {
@@ -25,6 +27,7 @@ struct AppContext {
   std::string public_ip_service;
   std::string route_probe_target;
   TimeLimits limits;
+  FileChooser* file_chooser = nullptr;  // the window's; none: no chooser (tests, before the window)
 
   // The running application's context: the per-user data folder plus the identifier, the
   // executable's directory plus "bin", and the build profile's services.

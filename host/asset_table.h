@@ -1,5 +1,6 @@
 #pragma once
-// The page's files, compiled into the executable Brotli-compressed (generated at build time).
+// The page's files, compiled into the executable Brotli-compressed (generated at build time; the
+// Windows build holds them as they are).
 #include <cstddef>
 #include <span>
 #include <string_view>

@@ -1,12 +1,21 @@
 #include "page_assets.h"
 
+#ifndef _WIN32
 #include <brotli/decode.h>
+#endif
 
 #include "asset_table.h"
 
 namespace talvo {
 
 namespace {
+#ifdef _WIN32
+// The Windows table holds the files as they are (page/CMakeLists.txt).
+bool decompress(const CompressedAsset& asset, std::string& out) {
+  out.assign(reinterpret_cast<const char*>(asset.data), asset.size);
+  return true;
+}
+#else
 bool decompress(const CompressedAsset& asset, std::string& out) {
   BrotliDecoderState* state = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
   if (!state) return false;
@@ -23,6 +32,7 @@ bool decompress(const CompressedAsset& asset, std::string& out) {
   BrotliDecoderDestroyInstance(state);
   return result == BROTLI_DECODER_RESULT_SUCCESS;
 }
+#endif
 }  // namespace
 
 std::optional<std::string> read_asset(std::string_view path) {

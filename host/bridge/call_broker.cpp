@@ -33,6 +33,8 @@ CommandWorker& CallBroker::worker(Lane lane) {
       return relay_worker_;
     case Lane::lookup:
       return lookup_worker_;
+    case Lane::dialog:
+      return dialog_worker_;
     case Lane::process:
       break;
   }
@@ -76,7 +78,7 @@ void CallBroker::drain() {
 
 void CallBroker::close() {
   closed_ = true;
-  for (CommandWorker* each : {&process_worker_, &relay_worker_, &lookup_worker_}) each->close();
+  for (CommandWorker* each : {&process_worker_, &relay_worker_, &lookup_worker_, &dialog_worker_}) each->close();
   waiting_.clear();
 }
 
@@ -84,7 +86,7 @@ bool CallBroker::join(std::chrono::milliseconds grace) {
   close();
   const auto deadline = std::chrono::steady_clock::now() + grace;
   bool all_ended = true;
-  for (CommandWorker* each : {&process_worker_, &relay_worker_, &lookup_worker_}) {
+  for (CommandWorker* each : {&process_worker_, &relay_worker_, &lookup_worker_, &dialog_worker_}) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     all_ended = each->join(std::max(left, std::chrono::milliseconds::zero())) && all_ended;
   }

@@ -71,6 +71,7 @@ class CallBroker {
   CommandWorker process_worker_;
   CommandWorker relay_worker_;
   CommandWorker lookup_worker_;
+  CommandWorker dialog_worker_;
 };
 
 }  // namespace talvo

@@ -1,6 +1,7 @@
 #include "command_table.h"
 
 #include "app_context.h"
+#include "commands/file_commands.h"
 #include "commands/log_tail.h"
 #include "commands/miner_commands.h"
 #include "commands/mining_status.h"
@@ -8,6 +9,8 @@
 #include "commands/node_status.h"
 #include "commands/probes.h"
 #include "commands/relay.h"
+#include "platform/login_start.h"
+#include "platform/paths.h"
 #include "procs.h"
 
 namespace talvo {
@@ -22,6 +25,11 @@ Reply text_or_error(const Result<std::string>& result) {
 }
 
 Reply answer(json value) { return Reply{true, std::move(value), {}}; }
+
+Reply bool_or_error(const Result<bool>& result) {
+  if (result) return answer(*result);
+  return Reply{false, {}, result.error()};
+}
 
 }  // namespace
 
@@ -70,6 +78,31 @@ const CommandTable& command_table() {
       {"lan_addresses", [](Arguments&, AppContext&, Procs&) { return answer(lan_addresses()); }},
       {"public_ip", {[](Arguments&, AppContext& app, Procs&) { return answer(public_ip(app)); }, Lane::lookup}},
       {"log_tail", [](Arguments& a, AppContext& app, Procs&) { return text_or_error(log_for_viewing(app, a.text("role"))); }},
+      {"start_at_login", [](Arguments&, AppContext&, Procs&) { return bool_or_error(platform::starts_at_login()); }},
+      {"set_start_at_login", [](Arguments& a, AppContext&, Procs&) {
+         const bool on = a.boolean("on");
+         auto program = platform::executable_file();
+         if (!program) return text_or_error(Result<std::string>::failure("cannot find this program's file"));
+         return bool_or_error(platform::set_start_at_login(on, *program));
+       }},
+      // Claimed on the process lane, so that a second chooser is refused at once; the user is waited
+      // for on the dialog lane.
+      {"choose_file", [](Arguments& a, AppContext& app, Procs&) -> Outcome {
+         auto title = a.text("title");
+         auto chooser = claim_file_chooser(app);
+         if (!chooser) return text_or_error(Result<std::string>::failure(chooser.error()));
+         return {Lane::dialog, [chooser = *chooser, title] { return Outcome(answer(choose_file(*chooser, title))); }};
+       }},
+      {"save_file", [](Arguments& a, AppContext& app, Procs&) -> Outcome {
+         auto title = a.text("title");
+         auto name = a.text("name");
+         auto text = a.text("text");
+         auto chooser = claim_file_chooser(app);
+         if (!chooser) return text_or_error(Result<std::string>::failure(chooser.error()));
+         return {Lane::dialog, [chooser = *chooser, title, name, text] {
+                   return Outcome(text_or_error(save_file(*chooser, title, name, text)));
+                 }};
+       }},
   };
   return table;
 }

@@ -83,8 +83,9 @@ class Arguments {
 // Which worker runs a command. The process lane only launches and ends children and reads local files,
 // so a Stop never waits for anything slow. What may wait elsewhere has a worker of its own: the relay (a
 // model runner may take minutes) and lookups (the public address service, talvoctl, the disk tool, each
-// up to its time limit). Calls of one lane run one at a time, in arrival order.
-enum class Lane { process, relay, lookup };
+// up to its time limit), and the file chooser, which waits for the user. Calls of one lane run one at a
+// time, in arrival order.
+enum class Lane { process, relay, lookup, dialog };
 
 // What a command gives back: its reply, or a next step to run on another lane, whose outcome is then
 // the call's (a start that must look something up between its checks and its launch).

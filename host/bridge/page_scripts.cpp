@@ -64,6 +64,12 @@ std::string ask_quit_script(const std::vector<std::string>& roles) {
          "));";
 }
 
+std::string page_call_script(std::string_view body, std::uint64_t id) {
+  return "(async () => {" + std::string(body) + "})().then((t) => (typeof t === 'string' ? t : null), () => null)"
+         ".then((text) => window.chrome.webview.postMessage(JSON.stringify({ channel: " +
+         nlohmann::json(kPageAnswerChannel).dump() + ", id: " + std::to_string(id) + ", text })));";
+}
+
 std::optional<bool> quit_answer(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
   const auto value = nlohmann::json::parse(*text, nullptr, false);

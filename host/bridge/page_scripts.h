@@ -3,6 +3,7 @@
 // functions the page offers the host, and every script the host puts into the page, each written here
 // once and free of toolkit code. A shell only delivers strings: it injects these scripts, hands the
 // texts they post to the host, runs the host's calls on the page and hands back their answers as text.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,9 @@ namespace talvo {
 inline constexpr const char* kCommandChannel = "talvoCommand";
 // Message handler of the link opener: a new-window link's URL in, nothing out.
 inline constexpr const char* kLinkChannel = "talvoOpenLink";
+// Where a host-to-page call's answer comes back, for a toolkit whose script calls cannot await a promise
+// (WebView2): the call's number and its answer's text in, nothing out.
+inline constexpr const char* kPageAnswerChannel = "talvoPageAnswer";
 
 // The page function asked, with the names of the running roles, before the window closes while
 // children run; it answers (a promise of) true to quit and end them, false to keep everything running.
@@ -26,6 +30,26 @@ inline constexpr const char* kAskQuitFunction = "__talvoAskQuit";
 inline constexpr const char* kWebKitPost = R"JS((channel) => {
   const handler = window.webkit.messageHandlers[channel];
   return (text) => new Promise((resolve) => resolve(handler.postMessage(text))).then(() => null, (e) => e?.message ?? null);
+})JS";
+
+// WebView2's one message stream (window.chrome.webview): each text goes out as the JSON text
+// {channel, id, text}; the host answers every one with the web message {channel, id, text} (text null for
+// none), matched here by channel and number.
+inline constexpr const char* kWebView2Post = R"JS((channel) => {
+  const view = window.chrome.webview;
+  const waiting = new Map();
+  let last = 0;
+  view.addEventListener('message', ({ data }) => {
+    const resolve = data?.channel === channel ? waiting.get(data.id) : undefined;
+    if (!resolve) return;
+    waiting.delete(data.id);
+    resolve(typeof data.text === 'string' ? data.text : null);
+  });
+  return (text) => new Promise((resolve) => {
+    last += 1;
+    waiting.set(last, resolve);
+    view.postMessage(JSON.stringify({ channel, id: last, text }));
+  });
 })JS";
 
 // Defines `__HOST__.core.invoke(name, args)`: posts the call on kCommandChannel through `post` (such as
@@ -45,6 +69,11 @@ std::string quit_probe_script();
 
 // Asks the quit question about `roles`; answers the page's answer as JSON text.
 std::string ask_quit_script(const std::vector<std::string>& roles);
+
+// For WebView2, whose script calls do not await: runs `body` (one of the bodies above) and posts its
+// answer, the text or null when it failed or answered anything else, on kPageAnswerChannel as
+// {channel, id, text}.
+std::string page_call_script(std::string_view body, std::uint64_t id);
 
 // The page's answer to the quit question from the call's text: none unless it is a plain true or false.
 std::optional<bool> quit_answer(const std::optional<std::string>& text);

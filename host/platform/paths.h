@@ -13,8 +13,14 @@ extern const char* const kProgramSuffix;
 // The per-user folder for application data; none when it cannot be determined.
 std::optional<std::filesystem::path> user_data_folder();
 
+// The running executable's file; none when it cannot be determined.
+std::optional<std::filesystem::path> executable_file();
+
 // The directory that holds the running executable; none when it cannot be determined.
-std::optional<std::filesystem::path> executable_dir();
+inline std::optional<std::filesystem::path> executable_dir() {
+  auto file = executable_file();
+  return file ? std::optional(file->parent_path()) : std::nullopt;
+}
 
 // Paths as UTF-8 text and back (the page's and the tools' texts are UTF-8 on every system).
 inline std::string path_to_utf8(const std::filesystem::path& path) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "answering_file_chooser.h"
 #include "app_context.h"
 #include "build_profile.h"
 #include "log_bound.h"
@@ -23,10 +24,14 @@ int main(int argc, char** argv) {
   // Tests read the notifications the host shows from this file; honoured only under automation.
   constexpr std::string_view kNotificationRecord = "--notification-record=";
   std::string notification_record;
+  // Tests answer every file chooser with this path instead of a person; honoured only under automation.
+  std::string file_chooser_answer;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (talvo::profile::kAutomation && arg == "--automation") options.automation = true;
     if (arg.starts_with(kNotificationRecord)) notification_record = arg.substr(kNotificationRecord.size());
+    if (arg.starts_with(talvo::kFileChooserAnswerSwitch))
+      file_chooser_answer = arg.substr(talvo::kFileChooserAnswerSwitch.size());
     if (arg.starts_with(kRelayPostLimit)) {
       long ms = 0;
       const auto digits = arg.substr(kRelayPostLimit.size());
@@ -49,7 +54,10 @@ int main(int argc, char** argv) {
   std::setlocale(LC_NUMERIC, "C");
   talvo::AppContext app = talvo::AppContext::from_system();
   if (options.automation && relay_post_ms) app.limits.relay_post = std::chrono::milliseconds(*relay_post_ms);
-  if (options.automation) options.notification_record = notification_record;
+  if (options.automation) {
+    options.notification_record = notification_record;
+    options.file_chooser_answer = file_chooser_answer;
+  }
   talvo::Procs procs;
   // Children write their logs for as long as they run: the keeper holds each to its bound meanwhile.
   const auto logs = talvo::role_logs(app);

@@ -9,10 +9,12 @@
 #include <optional>
 #include <string>
 
+#include "answering_file_chooser.h"
 #include "app_context.h"
 #include "app_origin.h"
 #include "asset_scheme.h"
 #include "link_opener.h"
+#include "native_file_chooser.h"
 #include "notifications.h"
 #include "page_assets.h"
 #include "page_bridge.h"
@@ -33,12 +35,20 @@ constexpr std::chrono::seconds kCloseGrace{3};
 
 struct Shell {
   Shell(AppContext& app, Procs& procs, const ShellOptions& options)
-      : app(app), procs(procs), options(options), bridge(app, procs), quit_prompt(procs) {}
-  ~Shell() { g_clear_object(&context); }
+      : app(app), procs(procs), options(options), bridge(app, procs), quit_prompt(procs) {
+    if (!options.file_chooser_answer.empty()) answering_chooser.emplace(options.file_chooser_answer);
+    app.file_chooser = answering_chooser ? static_cast<FileChooser*>(&*answering_chooser) : &file_chooser;
+  }
+  ~Shell() {
+    app.file_chooser = nullptr;
+    g_clear_object(&context);
+  }
 
   AppContext& app;
   Procs& procs;
   ShellOptions options;
+  NativeFileChooser file_chooser;
+  std::optional<AnsweringFileChooser> answering_chooser;  // tests: answers instead of a person
   PageBridge bridge;
   QuitPrompt quit_prompt;
   WebKitWebContext* context = nullptr;
@@ -77,6 +87,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 // Closing the window ends every child, in role order.
 void on_destroy(GtkWidget*, gpointer data) {
   auto* shell = static_cast<Shell*>(data);
+  shell->file_chooser.close();  // a call waiting for the user answers "cancelled"
   shell->bridge.close();
   end_all_children(shell->procs);
 }
@@ -149,6 +160,7 @@ void on_activate(GtkApplication* application, gpointer data) {
   gtk_container_add(GTK_CONTAINER(window), view);
 
   install_link_opener(shell->view);
+  shell->file_chooser.set_window(GTK_WINDOW(window));
   install_notifications(shell->context, shell->view, shell->options.notification_record);
   shell->bridge.install(shell->view);
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);

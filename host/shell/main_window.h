@@ -12,6 +12,7 @@ namespace talvo::shell {
 struct ShellOptions {
   bool automation = false;  // accept WebDriver sessions (tests only)
   std::string notification_record;  // a file that records each notification shown (tests only)
+  std::string file_chooser_answer;  // a path every file chooser answers at once (tests only)
 };
 
 // Opens the window and runs until it is closed; answers the process exit status. Ends the process with a

@@ -27,7 +27,7 @@ function wire() {
 }
 
 wire();
-mining.setMineMode('solo');
+mining.showSoloView();
 wallet.renderWallet();
 // The fragment names the first screen only when it is exactly a screen name.
 const first = location.hash.slice(1);

@@ -126,7 +126,7 @@ test('browser mode: mode line, desktop-only cards marked, no bridge use, no outs
   assert.deepEqual(view.desktopOnly, [
     { title: 'Solo · GPU / CPU', note, opacity: '1', fieldsOff: true, buttonsOff: ['m-gpu-start', 'm-gpu-stop'] },
     { title: 'Solo · ASIC (built-in stratum)', note, opacity: '1', fieldsOff: true, buttonsOff: ['m-asic-start', 'm-asic-stop'] },
-    { title: 'GPU engine (optional)', note, opacity: '1', fieldsOff: true, buttonsOff: ['p-start', 'p-stop'] },
+    { title: 'GPU engine (optional)', note, opacity: '1', fieldsOff: true, buttonsOff: ['p-browse', 'p-start', 'p-stop'] },
     { title: 'Node type', note, opacity: '1', fieldsOff: true, buttonsOff: ['nn-start', 'nn-stop'] },
   ]);
   assert.deepEqual(view.links.map(([text, target]) => [text, target]), [['Website', '_blank'], ['Explorer', '_blank'], ['Web wallet', '_blank']]);

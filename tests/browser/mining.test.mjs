@@ -52,6 +52,8 @@ test('start buttons name the desktop app; stop buttons do nothing', async (t) =>
   const page = await openMining(t);
   const noted = await page.$$eval('#tab-mining .desktop-only', (cards) => cards.map((c) => c.querySelector('.only-note') !== null));
   assert.deepEqual(noted, [true, true, true]);
+  assert.deepEqual(await page.$$eval('#m-login-wrap, #p-browse', (els) => els.map((el) => el.hidden)), [true, true],
+    'start at login and Browse are the desktop app\'s');
   const starts = [
     ['solo', 'm-gpu-start', 'Solo mining needs the desktop app.'],
     ['solo', 'm-asic-start', 'The ASIC stratum server needs the desktop app.'],

@@ -1,6 +1,7 @@
 // The Earn worker in the real window: runner requests go through the host's relay (the page's own origin
 // is not one the runner accepts), with the bearer key, and a runner slower than the relay's limit makes
-// the worker answer "__error__". The coordinator stand-in listens at the devnet profile's address.
+// the worker answer "__error__"; a runner that fails three times in a row pauses the worker until it answers
+// again. The coordinator stand-in listens at the devnet profile's address.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { test } from 'node:test';
@@ -13,7 +14,7 @@ const ADDRESS = addrFromPriv(unhex('02'.padStart(64, '0')));
 const COORD_PORT = new URL(JSON.parse(readFileSync(new URL('../../profiles/devnet.json', import.meta.url))).coordinatorApi).port;
 const RELAY_POST_LIMIT_MS = 1500;
 
-test('Earn in the window: model detection and answers through the relay, "__error__" past its limit', { skip: missingPrerequisite(), timeout: 120000 }, async (t) => {
+test('Earn in the window: model detection and answers through the relay, a pause while the runner fails, "__error__" past its limit', { skip: missingPrerequisite(), timeout: 180000 }, async (t) => {
   let coordinator;
   let runner;
   const w = await openWindow({
@@ -53,8 +54,23 @@ test('Earn in the window: model detection and answers through the relay, "__erro
   await waitFor(async () => (await text('earn-coord')) === 'online' && (await text('earn-worker')) === 'Connected', 12000, 'the health card');
   await w.screenshot(t, 'earn-desktop');
 
+  // Three runner failures in a row pause the worker: it says why, tells the coordinator nothing more,
+  // and resumes by itself once the runner answers (it is tried every 30 s).
+  await runner.control({ errorStatus: 500 });
+  await waitFor(async () => (await text('earn-state')).startsWith('Paused: the model runner fails ('), 30000, 'the pause');
+  assert.match(await text('earn-state'), /^Paused: the model runner fails \(.*500.*\)\. Trying it again every 30 s\.$/);
+  assert.notEqual(await text('earn-worker'), 'Connected');
+  await w.screenshot(t, 'earn-paused');
+  const toldBeforePause = (await ours()).length;
+  await new Promise((ok) => setTimeout(ok, 5000)); // a worker that still took tasks would answer one a second
+  assert.equal((await ours()).length, toldBeforePause, 'the coordinator is told nothing while paused');
+  await runner.control({ errorStatus: 0 });
+  await waitFor(async () => (await ours()).slice(toldBeforePause).some((r) => r.answer !== '__error__'), 45000, 'answers again');
+  await waitFor(async () => (await text('earn-worker')) === 'Connected', 12000, 'Connected again');
+
+  const errorsBefore = (await ours()).filter((r) => r.answer === '__error__').length;
   await runner.control({ latencyMs: RELAY_POST_LIMIT_MS + 1500 });
-  await waitFor(async () => (await ours()).some((r) => r.answer === '__error__'), 20000, 'an "__error__" answer');
+  await waitFor(async () => (await ours()).filter((r) => r.answer === '__error__').length > errorsBefore, 20000, 'an "__error__" answer');
   await session.click('#earn-toggle');
   assert.equal(await text('earn-state'), 'Off.');
 });

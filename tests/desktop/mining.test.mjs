@@ -130,7 +130,7 @@ test('mining in the window with the stand-ins', { skip, timeout: 240000 }, async
     await page.clickFor('m-gpu-start', 'Solo mining started. It begins once the node is synced.');
     const [first] = page.children('talvominer');
     writeFileSync(crash, '');
-    await waitFor(async () => /^The miner stopped by itself \(.*crashing on demand.*\)\. Restarting in \d+ s\./.test(await page.text('m-gpu-log')),
+    await waitFor(async () => /^The solo miner stopped by itself \(.*crashing on demand.*\)\. Restarting in \d+ s\./.test(await page.text('m-gpu-log')),
       POLL_WAIT, 'the card to say the miner restarts');
     assert.match(await page.text('d-mining'), /^Restarting in \d+ s$/, 'the dashboard never calls it active');
     await screenshot(session, tt, 'mining-restarting.png');
@@ -144,7 +144,7 @@ test('mining in the window with the stand-ins', { skip, timeout: 240000 }, async
     await page.press('#m-autorestart'); // off
     writeFileSync(crash, '');
     await waitFor(async () => (await page.text('d-mining')) === 'Stopped: crashed', POLL_WAIT, 'the dashboard to say it crashed');
-    assert.match(await page.text('m-gpu-log'), /^The miner stopped by itself and is not restarted: .*crashing on demand/);
+    assert.match(await page.text('m-gpu-log'), /^The solo miner stopped by itself and is not restarted: .*crashing on demand/);
     // The restarted miner may find a block meanwhile: that note is not the one looked for here.
     const notes = () => existsSync(NOTES) ? readFileSync(NOTES, 'utf8').split('\n').filter((line) => line && !line.startsWith('Block found\t')) : [];
     await waitFor(() => notes().length > 0, 5000, 'the notification to reach the host');
@@ -237,7 +237,7 @@ test('mining in the window with the stand-ins', { skip, timeout: 240000 }, async
     await page.setValue('p-customargs', '--user {user}'); // no pool: the stand-in refuses to run
     await page.clickFor('p-start', 'Engine started.');
     await waitFor(async () => !(await page.hidden('p-engine-log')), POLL_WAIT, 'the engine card to report the stop');
-    assert.match(await page.text('p-engine-log'), /^The engine stopped by itself \(.*no pool given: pass --pool URL.*\)\. Restarting in \d+ s\.Show log/);
+    assert.match(await page.text('p-engine-log'), /^The pool engine stopped by itself \(.*no pool given: pass --pool URL.*\)\. Restarting in \d+ s\.Show log/);
     assert.match(await page.text('p-state'), /^Restarting in \d+ s$/);
     await page.press('#p-engine-log button');
     await waitFor(async () => /talvo-poolminer version/.test(await page.text('p-engine-log')), 5000, 'the log in the card');
@@ -267,7 +267,7 @@ test('mining in the window with the stand-ins', { skip, timeout: 240000 }, async
     await page.setValue('p-enginepath', missing);
     await page.press('#p-start');
     await waitFor(async () => (await page.text('toast')).startsWith('Engine error: '), 5000, 'the engine error toast');
-    assert.match(await page.text('p-engine-log'), /^The engine did not start\./);
+    assert.match(await page.text('p-engine-log'), /^The pool engine did not start\./);
     assert.equal(await page.text('p-state'), 'Failed');
     await page.press('#p-engine-log button');
     const log = await waitFor(async () => {

@@ -111,12 +111,12 @@ test('the dashboard mining card names each miner that runs, with its own rate, a
     [{ ...off, pool: true, poolLink: 'error', poolHashrate: '973 MH/s' }, none, ['Active', 'g', 'Pool engine connecting to the pool']],
     // the host's hashrate is the bridge's while it runs: the solo miner gets no figure then
     [{ ...off, miner: true, stratum: true, pool: true, poolLink: 'connected', hashrate: '3 TH/s' }, none,
-      ['Active', 'g', 'Solo miner running · ASIC stratum 3.00 TH/s · Pool engine running']],
+      ['Active', 'g', 'Solo miner running · ASIC stratum bridge 3.00 TH/s · Pool engine running']],
     // ended by itself: never active, whatever the watchdog does next
     [off, (r) => (r === 'miner' ? restarting(30_000, now) : idle), ['Restarting in 30 s', 'a', 'Solo miner: Restarting in 30 s']],
     [off, (r) => (r === 'miner' ? { ...idle, phase: 'crashed' } : idle), ['Stopped: crashed', 'r', 'Solo miner: Stopped: crashed']],
     [{ ...off, pool: true, poolLink: 'connected', poolHashrate: '1 GH/s' }, (r) => (r === 'stratum' ? { ...idle, phase: 'gaveUp' } : idle),
-      ['Active', 'a', 'Pool engine 1.00 GH/s · ASIC stratum: Stopped: crashed']],
+      ['Active', 'a', 'Pool engine 1.00 GH/s · ASIC stratum bridge: Stopped: crashed']],
     // a stale state of a role that runs again says nothing
     [{ ...off, miner: true }, (r) => (r === 'miner' ? { ...idle, phase: 'crashed' } : idle), ['Active', 'g', 'Solo miner running']],
   ];

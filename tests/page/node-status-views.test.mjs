@@ -2,7 +2,7 @@
 // reachability verdict.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { networkNodeCard, nodeDetail } from '../../page/src/screens/dashboard/node-card.js';
+import { networkNodeCard, nodeDetail, nodeDownCard } from '../../page/src/screens/dashboard/node-card.js';
 import { nodeView, reachText, reachVerdict } from '../../page/src/screens/network/node-view.js';
 import { syncProgress } from '../../page/src/lib/sync-progress.js';
 
@@ -88,6 +88,23 @@ test('the dashboard node card\'s detail line says which node runs, and offers mi
     [run('50% headers', { mode: 'public-archival' }), 'A public full node runs on this machine (Network screen).'],
   ];
   for (const [status, detail] of cases) assert.equal(nodeDetail(status), detail, JSON.stringify(status));
+});
+
+test('the dashboard node card says what the watchdog does with a node that stopped by itself, as the mining card does', () => {
+  const now = 1_000_000;
+  const base = { restarts: 0, lastEndAt: now - 1000, restartAt: null, reason: 'lost the database lock' };
+  const cases = [
+    [{ running: false }, { ...base, phase: 'restarting', restartAt: now + 30_000 },
+      { text: 'Restarting in 30 s', dot: 'a', detail: 'The node stopped by itself (lost the database lock). Restarting in 30 s.' }],
+    [null, { ...base, phase: 'gaveUp' },
+      { text: 'Stopped: crashed', dot: 'r', detail: 'The node stopped after 5 crashes in 10 minutes: lost the database lock' }],
+    [undefined, { ...base, phase: 'crashed', reason: '' },
+      { text: 'Stopped: crashed', dot: 'r', detail: 'The node stopped by itself and is not restarted.' }],
+    [run('', { synced: true }), { ...base, phase: 'restarting', restartAt: now + 30_000 }, null], // it runs again already
+    [{ running: false }, { ...base, phase: 'idle' }, null],
+    [{ running: false }, { ...base, phase: 'failed' }, null],
+  ];
+  for (const [status, state, card] of cases) assert.deepEqual(nodeDownCard(status, state, now), card, `${JSON.stringify(status)} ${state.phase}`);
 });
 
 test('the reachability line agrees with the peer count', () => {

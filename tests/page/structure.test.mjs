@@ -1,7 +1,8 @@
 // The page's layering, read from its sources: screens import state/, lib/, host/ and the wallet
 // library, never another screen; nothing below the screens imports one; host command names are
 // written in host/commands.js only, in the host's table order; no two screens name the same
-// element; the layers below the screens name only the shell's own elements; no bare browser dialog.
+// element; the layers below the screens name only the shell's own elements; no bare browser dialog;
+// role names are written in host/roles.js only (and their texts in lib/role-names.js).
 // And the page-host contract: docs/commands.md, the host and the page name the same commands, channels
 // and page functions.
 import assert from 'node:assert/strict';
@@ -34,11 +35,18 @@ const SHELL_IDS = /^(toast|modal(-.+)?)$/;
 /** page/src/screens/<name>/… → name; anything else → null. */
 const screenOf = (path) => /^page\/src\/screens\/([^/]+)\//.exec(path)?.[1] ?? null;
 
+// Where a role's name may stand as a string: its declaration and the texts that name it.
+const ROLE_HOMES = new Set(['page/src/host/roles.js', 'page/src/lib/role-names.js']);
+
+/** The role names page/src/host/roles.js declares (`NODE_ROLE = 'node'`). */
+const pageRoles = (source) => [...stripComments(source).matchAll(/\b[A-Z]+_ROLE\s*=\s*'(\w+)'/g)].map((m) => m[1]);
+
 /**
  * The rule's breaches in `files` (path → source, paths from the repository root), given the markup's
  * ids and the host's command names in table order. [] when the page keeps the rule.
  */
 function breaches(files, ids, hostCommands) {
+  const roles = pageRoles(files['page/src/host/roles.js'] ?? '');
   const found = [];
   const idsByScreen = new Map();
   for (const [path, raw] of Object.entries(files)) {
@@ -61,6 +69,11 @@ function breaches(files, ids, hostCommands) {
     }
     if (/(?<![\w.$])(?:(?:window|globalThis)\.)?(?:alert|confirm|prompt)\s*\(/.test(source)) {
       found.push(`${path} opens a bare browser dialog: use lib/modal.js`);
+    }
+    if (path.startsWith('page/src/') && !ROLE_HOMES.has(path)) {
+      for (const [, role] of source.matchAll(/['"`](\w+)['"`]/g)) {
+        if (roles.includes(role)) found.push(`${path} spells the role ${role}: import it from host/roles.js`);
+      }
     }
     const named = [...source.matchAll(/['"]([\w-]+)['"]/g)].map((m) => m[1]).filter((text) => ids.has(text));
     if (screen) {
@@ -126,7 +139,7 @@ function contractBreaches({ doc, table, scripts, roles, commands, pageHost }) {
     ['role', {
       'docs/commands.md': docNames(doc, 'Roles'),
       'host/roles.h': declared(roles, 'Role'),
-      'page/src/host/roles.js': [...(/\bROLES\s*=[^[]*\[([^\]]*)\]/.exec(stripComments(pageHost['page/src/host/roles.js'] ?? ''))?.[1] ?? '').matchAll(/'(\w+)'/g)].map((m) => m[1]),
+      'page/src/host/roles.js': pageRoles(pageHost['page/src/host/roles.js'] ?? ''),
     }],
     ['channel', { 'docs/commands.md': docNames(doc, 'Channels'), 'host/bridge/page_scripts.h': declared(scripts, 'Channel') }],
     ['page function', {
@@ -177,6 +190,8 @@ test('each kind of breach is found', () => {
       "import { ACCT } from '../../state/account.js';\nimport { get } from '../../../wallet/wallet.js';\n$('w-bal');",
     'page/src/screens/dashboard/index.js': "import { x } from './node-card.js';\n$('d-bal'); // not 'w-bal', see confirm(x)",
     'page/src/app.js': "import * as dash from './screens/dashboard/index.js';",
+    'page/src/host/roles.js': "export const NODE_ROLE = 'node';",
+    'page/src/lib/role-names.js': "const NAMES = { [NODE_ROLE]: 'node' };",
   };
   assert.deepEqual(breaches(ok, ids, ['node_status']), [], 'the fixture itself keeps the rule');
   const cases = [
@@ -190,6 +205,8 @@ test('each kind of breach is found', () => {
     ['bare prompt on window', 'page/src/screens/wallet/flows.js', "const p = window.prompt('pass');", /bare browser dialog/],
     ['two screens write one id', 'page/src/screens/wallet/scan.js', "$('d-bal').textContent = total;", /#d-bal is named by the screens dashboard and wallet/],
     ['a lower layer writes a screen id', 'page/src/state/node.js', "setDot('m-sync', 'g');", /state\/node\.js names the screen element #m-sync/],
+    ['a role spelled in a screen', 'page/src/screens/network/index.js', "await stopChild('node', stopNode);", /network\/index\.js spells the role node/],
+    ['a role spelled in state', 'page/src/state/children.js', 'const up = watchdog.state(`node`);', /children\.js spells the role node/],
     ['a command the host lacks', 'page/src/host/commands.js', "export const nodeStatus = () => invoke('node_status', {});\nexport const f = () => invoke('fly', {});", /calls node_status, fly/],
   ];
   for (const [name, path, source, want] of cases) {
@@ -218,7 +235,7 @@ test('a name on one side of the contract only is found', () => {
     commands: "export const nodeStatus = () => invoke('node_status', {});",
     pageHost: {
       'page/src/host/quit-question.js': 'globalThis.__talvoAskQuit = askQuit;',
-      'page/src/host/roles.js': "export const ROLES = Object.freeze(['node']);",
+      'page/src/host/roles.js': "export const NODE_ROLE = 'node';",
     },
   };
   assert.deepEqual(contractBreaches(ok), [], 'the fixture itself keeps the contract');
@@ -232,7 +249,7 @@ test('a name on one side of the contract only is found', () => {
       /channel talvoOpenLink is missing from docs\/commands\.md$/],
     ['a role on the host only', { roles: `${ok.roles}\ninline constexpr const char* kGpuRole = "gpu";` },
       /role gpu is missing from docs\/commands\.md and page\/src\/host\/roles\.js/],
-    ['a role on the page only', { pageHost: { ...ok.pageHost, 'page/src/host/roles.js': "export const ROLES = Object.freeze(['node', 'gpu']);" } },
+    ['a role on the page only', { pageHost: { ...ok.pageHost, 'page/src/host/roles.js': "export const NODE_ROLE = 'node';\nexport const GPU_ROLE = 'gpu';" } },
       /role gpu is missing from docs\/commands\.md and host\/roles\.h/],
     ['a page function on the page only', { pageHost: { ...ok.pageHost, 'page/src/host/x.js': 'globalThis.__talvoNotify = n;' } },
       /page function __talvoNotify is missing from docs\/commands\.md and host\/bridge\/page_scripts\.h/],

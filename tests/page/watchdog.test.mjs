@@ -115,7 +115,7 @@ test('the back-off grows with each end, and the fifth end in ten minutes gives u
   await crash(dog, 'pool');
   const state = dog.state('pool');
   assert.deepEqual([state.phase, state.restarts, clock.pending()], ['gaveUp', 4, 0]);
-  assert.equal(childNotice('pool', state, clock.now()), 'The engine stopped after 5 crashes in 10 minutes: pool: killed by signal 9');
+  assert.equal(childNotice('pool', state, clock.now()), 'The pool engine stopped after 5 crashes in 10 minutes: pool: killed by signal 9');
   assert.equal(downText(state, clock.now()), 'Stopped: crashed');
   await clock.advance(3_600_000);
   assert.equal(relaunches.length, 4);
@@ -153,11 +153,11 @@ test('each card notice names the role, the reason and what happens next; every s
   const cases = [
     ['miner', base, null],
     ['miner', { ...base, phase: 'running' }, null],
-    ['stratum', { ...base, phase: 'failed', reason: 'port taken' }, 'The stratum server did not start.'],
+    ['stratum', { ...base, phase: 'failed', reason: 'port taken' }, 'The ASIC stratum bridge did not start.'],
     ['miner', { ...base, phase: 'restarting', restartAt: now + 9_500, reason: 'ERR lost the node' },
-      'The miner stopped by itself (ERR lost the node). Restarting in 10 s.'],
+      'The solo miner stopped by itself (ERR lost the node). Restarting in 10 s.'],
     ['node', { ...base, phase: 'restarting', restartAt: now + 30_000 }, 'The node stopped by itself. Restarting in 30 s.'],
-    ['pool', { ...base, phase: 'crashed', reason: 'segfault' }, 'The engine stopped by itself and is not restarted: segfault'],
+    ['pool', { ...base, phase: 'crashed', reason: 'segfault' }, 'The pool engine stopped by itself and is not restarted: segfault'],
   ];
   for (const [role, state, text] of cases) assert.equal(childNotice(role, state, now), text, `${role} ${state.phase}`);
   const restarted = childNotice('miner', { ...base, phase: 'running', restarts: 2, lastEndAt: now }, now);

@@ -21,11 +21,11 @@ std::optional<fs::path> user_data_folder() {
   return std::nullopt;
 }
 
-std::optional<fs::path> executable_dir() {
+std::optional<fs::path> executable_file() {
   std::error_code error;
   fs::path exe = fs::read_symlink("/proc/self/exe", error);
   if (error || exe.empty()) return std::nullopt;
-  return exe.parent_path();
+  return exe;
 }
 
 void create_private_dir(const fs::path& dir) {

@@ -20,14 +20,14 @@ std::optional<fs::path> user_data_folder() {
   return path;
 }
 
-std::optional<fs::path> executable_dir() {
+std::optional<fs::path> executable_file() {
   std::wstring buffer(MAX_PATH, L'\0');
   for (;;) {
     DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
     if (length == 0) return std::nullopt;
     if (length < buffer.size()) {
       buffer.resize(length);
-      return fs::path(buffer).parent_path();
+      return fs::path(buffer);
     }
     if (buffer.size() >= 32768) return std::nullopt;  // past the longest path the system allows
     buffer.resize(buffer.size() * 2);

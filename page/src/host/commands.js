@@ -21,5 +21,15 @@ export const localHttp = (method, url, body, auth) => invoke('local_http', { met
 export const lanIp = () => invoke('lan_ip', {});
 export const lanAddresses = () => invoke('lan_addresses', {});
 export const publicIp = () => invoke('public_ip', {});
-/** role: "node", "miner", "stratum" or "pool". */
+/** role: one of host/roles.js. */
 export const logTail = (role) => invoke('log_tail', { role });
+/** Whether the app starts when the user logs in; rejects where the platform cannot. */
+export const startAtLogin = () => invoke('start_at_login', {});
+/** Resolves to the new state. */
+export const setStartAtLogin = (on) => invoke('set_start_at_login', { on });
+/** The platform's chooser of an existing file: resolves to its path, or CHOOSER_CANCELLED. */
+export const chooseFile = (title) => invoke('choose_file', { title });
+/** Asks where to save (proposing `name`) and writes `text` there: resolves to the path, or CHOOSER_CANCELLED. */
+export const saveFile = (title, name, text) => invoke('save_file', { title, name, text });
+/** The answer of a file chooser the user closed without choosing. */
+export const CHOOSER_CANCELLED = 'cancelled';

@@ -2,12 +2,11 @@
 // globalThis.__talvoAskQuit(roles) and quits on true, keeps running on false. The user may take their
 // time; the host quits anyway only when the page itself stops answering.
 import { askFirst } from '../lib/modal.js';
-
-const ROLE_NAMES = { node: 'the node', miner: 'the solo miner', stratum: 'the ASIC stratum bridge', pool: 'the pool engine' };
+import { theRole } from '../lib/role-names.js';
 
 /** "the node, the solo miner and the pool engine" for ["node", "miner", "pool"]. */
 export function runningText(roles) {
-  const names = roles.map((role) => ROLE_NAMES[role] ?? role);
+  const names = roles.map((role) => theRole(role));
   return names.length > 1 ? `${names.slice(0, -1).join(', ')} and ${names.at(-1)}` : names.join('');
 }
 

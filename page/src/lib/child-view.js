@@ -1,8 +1,7 @@
 // What a card and the dashboard say about a child the page started, for the watchdog's state of its
 // role. Pure, so the tables run under node as well.
+import { theRole } from './role-names.js';
 import { GIVE_UP_ENDS, GIVE_UP_WINDOW_MS } from './watchdog.js';
-
-const NAMES = { node: 'The node', miner: 'The miner', stratum: 'The stratum server', pool: 'The engine' };
 
 const seconds = (ms) => Math.max(0, Math.ceil(ms / 1000));
 const clockTime = (t) => new Date(t).toLocaleTimeString('en-GB');
@@ -17,7 +16,7 @@ export function downText(state, now) {
 
 /** The card's notice for `role` (null: nothing to say); every one of them offers the role's log. */
 export function childNotice(role, state, now) {
-  const name = NAMES[role];
+  const name = theRole(role, { capital: true });
   switch (state.phase) {
     case 'failed':
       return `${name} did not start.`;

@@ -4,7 +4,7 @@ import { logTail } from '../host/commands.js';
 
 /**
  * notice = logNotice(container, role): fills `container` (an empty element, hidden while nothing is
- * to be said) for the log of `role` ("node", "miner", "stratum" or "pool").
+ * to be said) for the log of `role` (one of host/roles.js).
  *   notice.report(text): shows the text and the "Show log" button (a newly shown notice has its log closed)
  *   notice.clear(): hides the notice and any log shown
  */

@@ -3,9 +3,10 @@
 // childNoticeIn; the dashboard reads childState.
 import { isDesktop } from '../host/bridge.js';
 import { logTail, startNode } from '../host/commands.js';
-import { MINING_ROLES, ROLES } from '../host/roles.js';
+import { MINING_ROLES, NODE_ROLE, ROLES } from '../host/roles.js';
 import { childNotice } from '../lib/child-view.js';
 import { logNotice } from '../lib/log-view.js';
+import { theRole } from '../lib/role-names.js';
 import { notify } from '../lib/notify.js';
 import { MINING_SETTINGS_KEY, RUNNING_KEY } from '../lib/storage-keys.js';
 import { createWatchdog } from '../lib/watchdog.js';
@@ -59,7 +60,6 @@ export function storeMiningSettings(changes) {
   localStorage.setItem(MINING_SETTINGS_KEY, JSON.stringify({ ...miningSettings(), ...changes }));
 }
 
-const ROLE_NAMES = { node: 'The node', miner: 'The solo miner', stratum: 'The stratum bridge', pool: 'The pool engine' };
 const lastPhase = new Map();
 
 function changed(role, state) {
@@ -69,9 +69,12 @@ function changed(role, state) {
   const before = lastPhase.get(role);
   lastPhase.set(role, state.phase);
   if (['idle', 'failed', 'crashed', 'gaveUp'].includes(state.phase)) record(role, undefined); // not running any more
+  // A relaunched node is read at once: the cards would otherwise show the reading from before it ended.
+  if (role === NODE_ROLE && before === 'restarting' && state.phase === 'running') startSyncPoll();
   if (before !== state.phase && (state.phase === 'crashed' || state.phase === 'gaveUp')) {
     const why = state.phase === 'gaveUp' ? 'after 5 crashes in 10 minutes' : 'by itself';
-    notify(`${ROLE_NAMES[role]} stopped`, `${ROLE_NAMES[role]} stopped ${why} and is not restarted. Its log is on the Mining screen.`);
+    const name = theRole(role, { capital: true });
+    notify(`${name} stopped`, `${name} stopped ${why} and is not restarted. Its log is on the Mining screen.`);
   }
   // While a relaunch is pending its countdown moves each second; no timer runs otherwise.
   const pending = ROLES.some((r) => watchdog.state(r).phase === 'restarting');
@@ -138,15 +141,15 @@ export const plannedStop = (role) => watchdog.stopped(role);
  *  alone, and the watchdog keeps the way it was started), then polls it. */
 export async function nodeEnsure() {
   if (!isDesktop) return;
-  const watched = watchdog.state('node').phase === 'running';
+  const watched = watchdog.state(NODE_ROLE).phase === 'running';
   try {
     const answer = await startNode(false);
     if (answer === 'started' || !watched) {
-      watchdog.started('node', () => startNode(false));
-      record('node', { mode: 'local' });
+      watchdog.started(NODE_ROLE, () => startNode(false));
+      record(NODE_ROLE, { mode: 'local' });
     }
   } catch (e) {
-    watchdog.failed('node', String(e)); // the sync poll shows the node's real state
+    watchdog.failed(NODE_ROLE, String(e)); // the sync poll shows the node's real state
   }
   startSyncPoll();
 }
@@ -179,7 +182,7 @@ onMiningStatus((status, askedAt) => {
   noticeBlocks(status);
 });
 const seeNode = (status, askedAt) => {
-  if (status) watchdog.seen('node', status.running === true, askedAt); // no answer says nothing
+  if (status) watchdog.seen(NODE_ROLE, status.running === true, askedAt); // no answer says nothing
 };
 onNodeStatus(seeNode);
 onNetworkNodeStatus(seeNode);

@@ -3,7 +3,8 @@
 // the listeners (the Mining screen shows it).
 import { isDesktop } from '../host/bridge.js';
 import { startNetworkNode, startPoolMiner, startSoloMiner, startStratum } from '../host/commands.js';
-import { MINING_ROLES } from '../host/roles.js';
+import { MINER_ROLE, MINING_ROLES, NODE_ROLE, POOL_ROLE, STRATUM_ROLE } from '../host/roles.js';
+import { roleName } from '../lib/role-names.js';
 import { ACCT, onAccountChange } from './account.js';
 import { miningSettings, nodeEnsure, runningRecord, startChild } from './children.js';
 import { pollMining } from './mining.js';
@@ -14,8 +15,6 @@ export const RESUME_TEXTS = {
   poolPassword: 'The pool engine was not resumed: its password is not kept. Enter it on the Pool view and press "Start engine".',
   failed: (role, reason) => `Could not resume the ${role}: ${reason}`,
 };
-
-const ROLE_NAMES = { node: 'node', miner: 'solo miner', stratum: 'stratum bridge', pool: 'pool engine' };
 
 const listeners = new Set();
 let notes = [];
@@ -34,11 +33,11 @@ function setNotes(next) {
 /** How each role in the record is started again; a record that cannot be followed gives null. */
 function starter(role, how) {
   switch (role) {
-    case 'miner':
+    case MINER_ROLE:
       return typeof how?.address === 'string' ? () => startSoloMiner(how.address) : null;
-    case 'stratum':
+    case STRATUM_ROLE:
       return () => startStratum();
-    case 'pool':
+    case POOL_ROLE:
       return typeof how?.path === 'string' && Array.isArray(how.args) && how.args.every((a) => typeof a === 'string')
         ? () => startPoolMiner(how.path, how.args)
         : null;
@@ -49,11 +48,11 @@ function starter(role, how) {
 
 async function resumeRole(role, how) {
   const start = starter(role, how);
-  if (!start) return role === 'pool' && how?.needsPassword ? RESUME_TEXTS.poolPassword : null;
+  if (!start) return role === POOL_ROLE && how?.needsPassword ? RESUME_TEXTS.poolPassword : null;
   try {
     await startChild(role, start, how);
   } catch (e) {
-    return RESUME_TEXTS.failed(ROLE_NAMES[role], typeof e === 'string' ? e : e?.message ?? String(e));
+    return RESUME_TEXTS.failed(roleName(role), typeof e === 'string' ? e : e?.message ?? String(e));
   }
   return null;
 }
@@ -62,9 +61,9 @@ async function resumeNode(how) {
   if (how?.mode === 'public-pruned' || how?.mode === 'public-archival') {
     const archival = how.mode === 'public-archival';
     try {
-      await startChild('node', () => startNetworkNode(archival), how);
+      await startChild(NODE_ROLE, () => startNetworkNode(archival), how);
     } catch (e) {
-      return RESUME_TEXTS.failed('node', String(e));
+      return RESUME_TEXTS.failed(roleName(NODE_ROLE), String(e));
     }
     return null;
   }
@@ -78,8 +77,8 @@ export async function resumeOnLaunch() {
   const record = runningRecord();
   const miners = MINING_ROLES.filter((role) => role in record);
   const problems = [];
-  if ('node' in record || miners.some((r) => r !== 'pool')) {
-    const problem = await resumeNode(record.node);
+  if (NODE_ROLE in record || miners.some((r) => r !== POOL_ROLE)) {
+    const problem = await resumeNode(record[NODE_ROLE]);
     if (problem) problems.push(problem);
   }
   if (!miners.length) {

@@ -3,6 +3,7 @@
 // account, node, mining and network node events, so they stay current on every screen.
 import { isDesktop } from '../../host/bridge.js';
 import { $, setDot, setText } from '../../lib/dom.js';
+import { NODE_ROLE } from '../../host/roles.js';
 import { notifyChoice, onNotifyChoice, setNotify } from '../../lib/notify.js';
 import { asOfText, dribToTvo, fmtDifficulty, fmtHash, fmtHeight, short } from '../../lib/format.js';
 import { makePoll } from '../../lib/poll.js';
@@ -15,7 +16,7 @@ import { onResumeNotes } from '../../state/resume.js';
 import { onBalance, refreshBalance } from '../../state/scan.js';
 import { getBlueScore, getDag, hasKeystore } from '../../../wallet/wallet.js';
 import { miningCard } from './mining-card.js';
-import { networkNodeCard, nodeDetail } from './node-card.js';
+import { networkNodeCard, nodeDetail, nodeDownCard } from './node-card.js';
 
 let shownAccount = null;
 
@@ -35,9 +36,20 @@ export function bind() {
     $('d-bal').textContent = state === 'read' || acct.readAt ? dribToTvo(acct.total) : 'offline';
     $('d-bal-age').textContent = state === 'offline' && acct.readAt ? asOfText(acct.readAt) : '';
   });
+  let node; // the last node_status answer (null: a failed call); undefined until the first
+  const showNode = () => {
+    const down = nodeDownCard(node, childState(NODE_ROLE), Date.now());
+    if (node === undefined && !down) return; // no reading yet
+    showNodeCard({ label: 'd-sync', dot: 'd-sync-dot', bar: 'd-sync-bar' }, node);
+    if (down) {
+      $('d-sync').textContent = down.text;
+      setDot('d-sync-dot', down.dot);
+    }
+    setText('d-sync-detail', down?.detail ?? nodeDetail(node));
+  };
   onNodeStatus((status) => {
-    showNodeCard({ label: 'd-sync', dot: 'd-sync-dot', bar: 'd-sync-bar' }, status);
-    setText('d-sync-detail', nodeDetail(status));
+    node = status;
+    showNode();
   });
   onNetworkNodeStatus((status) => {
     const card = networkNodeCard(status);
@@ -55,7 +67,7 @@ export function bind() {
     mining = st;
     showMining();
   });
-  onChildChange((role) => role !== 'node' && showMining());
+  onChildChange((role) => (role === NODE_ROLE ? showNode() : showMining()));
   // Asked once, in the window only: the answer is kept, and the Mining screen's setting changes it.
   const showNotifyQuestion = () => {
     $('d-notify').hidden = !isDesktop || notifyChoice() !== null;

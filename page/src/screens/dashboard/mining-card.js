@@ -1,12 +1,11 @@
 // The dashboard's mining card for a mining_status answer and the watchdog's states: which miners
 // run, each with its own rate, and which ended by themselves. Pure, so it runs under node as well.
-import { MINING_ROLES } from '../../host/roles.js';
+import { MINER_ROLE, MINING_ROLES, POOL_ROLE, STRATUM_ROLE } from '../../host/roles.js';
 import { downText } from '../../lib/child-view.js';
 import { rateText } from '../../lib/format.js';
+import { roleLabel } from '../../lib/role-names.js';
 
 export const IDLE_DETAIL = 'Solo or pool. kHeavyHash.';
-
-const NAMES = { miner: 'Solo miner', stratum: 'ASIC stratum', pool: 'Pool engine' };
 
 /**
  * { text, dot, detail }. `hashrate` is the bridge's figure while it runs, else the solo miner's.
@@ -17,19 +16,19 @@ export function miningCard(st, children, now) {
   const down = [];
   const figure = (text) => rateText(text) || 'running';
   const rates = {
-    miner: st.stratum === true ? 'running' : figure(st.hashrate),
-    stratum: figure(st.hashrate),
-    pool: st.poolLink === 'connected' ? figure(st.poolHashrate) : 'connecting to the pool',
+    [MINER_ROLE]: st.stratum === true ? 'running' : figure(st.hashrate),
+    [STRATUM_ROLE]: figure(st.hashrate),
+    [POOL_ROLE]: st.poolLink === 'connected' ? figure(st.poolHashrate) : 'connecting to the pool',
   };
   for (const role of MINING_ROLES) {
     if (st[role] === true) {
-      parts.push(`${NAMES[role]} ${rates[role]}`);
+      parts.push(`${roleLabel(role)} ${rates[role]}`);
       continue;
     }
     const text = downText(children(role), now);
     if (text) down.push({ role, text });
   }
-  const downDetail = down.map(({ role, text }) => `${NAMES[role]}: ${text}`);
+  const downDetail = down.map(({ role, text }) => `${roleLabel(role)}: ${text}`);
   if (parts.length) return { text: 'Active', dot: down.length ? 'a' : 'g', detail: [...parts, ...downDetail].join(' · ') };
   if (down.length) {
     const restarting = down.find(({ text }) => text.startsWith('Restarting'));

@@ -1,4 +1,15 @@
-// The dashboard's network node card for a node_status answer. Pure, so it runs under node as well.
+// The dashboard's node cards for a node_status answer and the watchdog's state of the node. Pure, so
+// it runs under node as well.
+import { childNotice, downText } from '../../lib/child-view.js';
+import { NODE_ROLE } from '../../host/roles.js';
+
+/** The node card while the node is down by itself (the mining card's words): { text, dot, detail },
+ *  or null while it is not. `status` is the last node_status answer, `state` the watchdog's. */
+export function nodeDownCard(status, state, now) {
+  const text = status?.running === true ? null : downText(state, now);
+  if (!text) return null;
+  return { text, dot: state.phase === 'restarting' ? 'a' : 'r', detail: childNotice(NODE_ROLE, state, now) };
+}
 
 /** { text, dot } of the card; a failed call passes nothing and reads as a stopped node. */
 export function networkNodeCard(status) {

@@ -1,8 +1,12 @@
 // The mining screen: the Solo and Pool views, the node card, the mining figures with their hash rate
-// history and the watchdog's setting. Each role's card lives in its own module.
+// history and the settings for mining left alone (restart, notifications, resume, start at login). Each
+// role's card lives in its own module.
 import { timeChart } from '../../lib/chart.js';
-import { $, setText } from '../../lib/dom.js';
+import { $, setText, toast } from '../../lib/dom.js';
 import { fmtHash, parseHashRate } from '../../lib/format.js';
+import { isDesktop } from '../../host/bridge.js';
+import { setStartAtLogin, startAtLogin } from '../../host/commands.js';
+import { NODE_ROLE } from '../../host/roles.js';
 import { notifyChoice, onNotifyChoice, setNotify } from '../../lib/notify.js';
 import { showNodeCard } from '../../lib/sync-progress.js';
 import { childNoticeIn, miningSettings, setAutoRestart, storeMiningSettings } from '../../state/children.js';
@@ -19,14 +23,20 @@ const HISTORY_MS = 30 * 60 * 1000;
 
 let chart; // hash rate history, made by bind()
 
-export function setMineMode(mode) {
-  for (const m of ['solo', 'pool']) {
-    $(`m-${m}`).hidden = m !== mode;
-    $(`mode-${m}`).classList.toggle('on', m === mode);
-    $(`mode-${m}`).setAttribute('aria-pressed', String(m === mode));
+// The screen's two views, each with the switch that shows it: Solo first, shown at start.
+const SOLO_VIEW = { view: 'm-solo', button: 'mode-solo' };
+const POOL_VIEW = { view: 'm-pool', button: 'mode-pool' };
+
+function showView(shown) {
+  for (const { view, button } of [SOLO_VIEW, POOL_VIEW]) {
+    $(view).hidden = view !== shown.view;
+    $(button).classList.toggle('on', view === shown.view);
+    $(button).setAttribute('aria-pressed', String(view === shown.view));
   }
-  if (mode === 'solo') chart?.draw(); // a hidden canvas has no size to draw at
+  if (shown === SOLO_VIEW) chart?.draw(); // a hidden canvas has no size to draw at
 }
+
+export const showSoloView = () => showView(SOLO_VIEW);
 
 /** The Solo view's figures and chart: the solo miner and the bridge (the host's hashrate is theirs, never the engine's). */
 function showFigures(st) {
@@ -38,13 +48,33 @@ function showFigures(st) {
   chart.add(active ? parseHashRate(st.hashrate) ?? NaN : 0);
 }
 
+/** "Start TALVO when I log in": shown where the host can do it, its state read from the host. */
+async function bindLoginStart() {
+  if (!isDesktop) return;
+  try {
+    $('m-login').checked = await startAtLogin();
+  } catch {
+    return; // the platform cannot tell: the setting stays hidden
+  }
+  $('m-login-wrap').hidden = false;
+  $('m-login').addEventListener('change', async () => {
+    const wanted = $('m-login').checked;
+    try {
+      $('m-login').checked = await setStartAtLogin(wanted);
+    } catch (e) {
+      $('m-login').checked = !wanted;
+      toast(`Could not change starting at login: ${e}`, 'err');
+    }
+  });
+}
+
 export function bind() {
   chart = timeChart($('m-chart'), { spanMs: HISTORY_MS, format: fmtHash, label: 'Hashrate' });
   onNodeStatus((status) => showNodeCard({ label: 'm-sync', dot: 'm-sync-dot', bar: 'm-sync-bar' }, status));
-  childNoticeIn($('m-node-log'), 'node');
+  childNoticeIn($('m-node-log'), NODE_ROLE);
   onMiningStatus(showFigures);
-  $('mode-solo').addEventListener('click', () => setMineMode('solo'));
-  $('mode-pool').addEventListener('click', () => setMineMode('pool'));
+  $(SOLO_VIEW.button).addEventListener('click', () => showView(SOLO_VIEW));
+  $(POOL_VIEW.button).addEventListener('click', () => showView(POOL_VIEW));
   $('m-autorestart').checked = miningSettings().autoRestart;
   $('m-autorestart').addEventListener('change', () => setAutoRestart($('m-autorestart').checked));
   const showNotifySetting = () => {
@@ -59,6 +89,7 @@ export function bind() {
     $('m-resume-note').hidden = !notes.length;
     $('m-resume-note').textContent = notes.join(' ');
   });
+  bindLoginStart();
   bindSolo();
   bindStratum();
   bindPool();

@@ -1,7 +1,8 @@
 // The Pool view: the pool settings (stored without the password), the ASIC summary, and the GPU
 // engine card that launches the user's miner program with them.
 import { isDesktop } from '../../host/bridge.js';
-import { startPoolMiner, stopPoolMiner } from '../../host/commands.js';
+import { CHOOSER_CANCELLED, chooseFile, startPoolMiner, stopPoolMiner } from '../../host/commands.js';
+import { POOL_ROLE } from '../../host/roles.js';
 import { $, setDot, setText, toast } from '../../lib/dom.js';
 import { showLines } from '../../lib/log-view.js';
 import { POOL_KEY } from '../../lib/storage-keys.js';
@@ -73,7 +74,7 @@ let last = { running: false };
 function showEngine() {
   if (!last.running) since = null;
   else since ??= Date.now();
-  const view = poolView({ ...last, child: childState('pool'), since, now: Date.now() });
+  const view = poolView({ ...last, child: childState(POOL_ROLE), since, now: Date.now() });
   setText('p-state', view.state);
   setDot('p-dot', view.dot);
   setText('p-speed', view.speed);
@@ -124,7 +125,7 @@ async function poolStart() {
   const args = poolArgs(engine, cfg, custom);
   // Kept for resume on launch only without a password of the user's own, which is never stored.
   const how = cfg.pass === DEFAULT_PASS ? { path, args } : { path, needsPassword: true };
-  await startRole('pool', () => startPoolMiner(path, args), 'Engine error', 'Engine started.', how);
+  await startRole(POOL_ROLE, () => startPoolMiner(path, args), 'Engine error', 'Engine started.', how);
 }
 
 // The payout field follows the open wallet while it holds what was filled in from it (or nothing).
@@ -158,8 +159,23 @@ export function restorePoolCfg() {
   showEngineHint();
 }
 
+/** Browse…: the platform's file chooser fills the engine's path. */
+async function browseEngine() {
+  let path;
+  try {
+    path = await chooseFile('Choose your miner program');
+  } catch (e) {
+    return toast(`Could not open the file chooser: ${e}`, 'err');
+  }
+  if (path === CHOOSER_CANCELLED) return;
+  $('p-enginepath').value = path;
+  storePoolCfg({ ...storedPoolCfg(), path }); // remembered like a started engine's path
+}
+
 export function bindPool() {
-  childNoticeIn($('p-engine-log'), 'pool');
+  $('p-browse').hidden = !isDesktop;
+  $('p-browse').addEventListener('click', browseEngine);
+  childNoticeIn($('p-engine-log'), POOL_ROLE);
   onMiningStatus((st) => {
     last = {
       running: st.pool === true, rate: st.poolHashrate, link: st.poolLink, error: st.poolError,
@@ -168,10 +184,10 @@ export function bindPool() {
     showEngine();
     showLines($('p-lines'), last.running ? st.poolLines : []);
   });
-  onChildChange((role) => role === 'pool' && showEngine());
+  onChildChange((role) => role === POOL_ROLE && showEngine());
   $('p-save').addEventListener('click', poolShow);
   $('p-start').addEventListener('click', poolStart);
-  $('p-stop').addEventListener('click', () => stopRole('pool', stopPoolMiner, 'Engine stopped.'));
+  $('p-stop').addEventListener('click', () => stopRole(POOL_ROLE, stopPoolMiner, 'Engine stopped.'));
   $('p-engine').addEventListener('change', () => {
     $('p-customwrap').hidden = $('p-engine').value !== 'custom';
     showEngineHint();

@@ -1,6 +1,7 @@
 // The Solo · GPU / CPU card: the solo miner, paid to the wallet's address through the local node.
 import { isDesktop } from '../../host/bridge.js';
 import { startSoloMiner, stopMiner } from '../../host/commands.js';
+import { MINER_ROLE } from '../../host/roles.js';
 import { $, toast } from '../../lib/dom.js';
 import { ACCT, requireWallet } from '../../state/account.js';
 import { childNoticeIn, nodeEnsure } from '../../state/children.js';
@@ -12,11 +13,11 @@ async function soloStart() {
   const address = $('m-solo-addr').value.trim() || ACCT.primaryAddr;
   if (!address?.startsWith(ADDRESS_PREFIX)) return toast('Enter your TALVO address to mine to.', 'err');
   await nodeEnsure();
-  await startRole('miner', () => startSoloMiner(address), 'Miner error', 'Solo mining started. It begins once the node is synced.', { address });
+  await startRole(MINER_ROLE, () => startSoloMiner(address), 'Miner error', 'Solo mining started. It begins once the node is synced.', { address });
 }
 
 export function bindSolo() {
-  childNoticeIn($('m-gpu-log'), 'miner');
+  childNoticeIn($('m-gpu-log'), MINER_ROLE);
   $('m-gpu-start').addEventListener('click', soloStart);
-  $('m-gpu-stop').addEventListener('click', () => stopRole('miner', stopMiner, 'Miner stopped.'));
+  $('m-gpu-stop').addEventListener('click', () => stopRole(MINER_ROLE, stopMiner, 'Miner stopped.'));
 }

@@ -1,6 +1,7 @@
 // The Solo · ASIC card: the built-in stratum bridge and the endpoints to point rigs at.
 import { isDesktop } from '../../host/bridge.js';
 import { lanAddresses, lanIp, startStratum, stopStratum } from '../../host/commands.js';
+import { STRATUM_ROLE } from '../../host/roles.js';
 import { $, toast } from '../../lib/dom.js';
 import { requireWallet } from '../../state/account.js';
 import { childNoticeIn, nodeEnsure } from '../../state/children.js';
@@ -13,7 +14,7 @@ async function stratumStart() {
   if (!isDesktop) return toast('The ASIC stratum server needs the desktop app.', 'err');
   if (!requireWallet()) return;
   await nodeEnsure();
-  await startRole('stratum', startStratum, 'Stratum error', 'ASIC stratum running. Point your rigs at it once synced.', {}, async () => {
+  await startRole(STRATUM_ROLE, startStratum, 'Stratum error', 'ASIC stratum running. Point your rigs at it once synced.', {}, async () => {
     let addresses = [];
     try {
       addresses = stratumAddresses(await lanAddresses(), await lanIp());
@@ -51,11 +52,11 @@ async function copyEndpoint() {
 }
 
 async function stratumStop() {
-  if (await stopRole('stratum', stopStratum, 'Stratum stopped.')) $('m-stratum-box').hidden = true;
+  if (await stopRole(STRATUM_ROLE, stopStratum, 'Stratum stopped.')) $('m-stratum-box').hidden = true;
 }
 
 export function bindStratum() {
-  childNoticeIn($('m-asic-log'), 'stratum');
+  childNoticeIn($('m-asic-log'), STRATUM_ROLE);
   $('m-asic-start').addEventListener('click', stratumStart);
   $('m-asic-stop').addEventListener('click', stratumStop);
   $('m-stratum-copy').addEventListener('click', copyEndpoint);

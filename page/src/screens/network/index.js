@@ -2,6 +2,7 @@
 // and reachability polls. Its node readings also go to the network node listeners (the dashboard).
 import { isDesktop } from '../../host/bridge.js';
 import { diskFreeGb, lanIp, nodePeers, publicIp, startNetworkNode, stopNode } from '../../host/commands.js';
+import { NODE_ROLE } from '../../host/roles.js';
 import { timeChart } from '../../lib/chart.js';
 import { $, setDot, toast } from '../../lib/dom.js';
 import { showLines } from '../../lib/log-view.js';
@@ -71,11 +72,11 @@ export async function nnStart() {
     const status = await readNetworkNode();
     if (status?.running === true && status.mode !== wanted) {
       if (status.mode === 'local' && !(await askRestartMiningNode())) return;
-      plannedStop('node'); // a planned restart: not an end to report or to restart
+      plannedStop(NODE_ROLE); // a planned restart: not an end to report or to restart
       await stopNode();
       await sleep(MODE_SWITCH_PAUSE_MS);
     }
-    await startChild('node', () => startNetworkNode(archival), { mode: wanted });
+    await startChild(NODE_ROLE, () => startNetworkNode(archival), { mode: wanted });
   } catch (err) {
     toast(`Node error: ${err}`, 'err');
     return;
@@ -95,7 +96,7 @@ const askRestartMiningNode = () => ask({
 export async function nnStop() {
   if (!isDesktop) return;
   try {
-    await stopChild('node', stopNode);
+    await stopChild(NODE_ROLE, stopNode);
   } catch (err) {
     toast(String(err), 'err');
     return;
@@ -160,7 +161,7 @@ export function nnPollStart() {
 
 export function bind() {
   peerChart = timeChart($('nn-peer-chart'), { spanMs: PEER_HISTORY_MS, label: 'Peers', whole: true });
-  childNoticeIn($('nn-node-log'), 'node');
+  childNoticeIn($('nn-node-log'), NODE_ROLE);
   $('nn-seg-pruned').addEventListener('click', () => nnSetMode('pruned'));
   $('nn-seg-archival').addEventListener('click', () => nnSetMode('archival'));
   $('nn-start').addEventListener('click', nnStart);

@@ -1,6 +1,8 @@
 // The whole account's history, one page of HIST_PAGE at a time, read from the explorer only as far
 // as the pages shown need; and its export as a CSV file. Everything the explorer sends is shown as
 // plain text.
+import { isDesktop } from '../../host/bridge.js';
+import { CHOOSER_CANCELLED, saveFile } from '../../host/commands.js';
 import { ACCT } from '../../state/account.js';
 import { historyAddresses } from '../../state/scan.js';
 import { $, toast } from '../../lib/dom.js';
@@ -83,7 +85,26 @@ export function firstHistoryPage() {
   return refreshHistory();
 }
 
-/** Every transaction of the account as a CSV file, saved as a download. */
+/** Saves `csv` as `name`: through the platform's save dialog in the window, as a download in a browser.
+ *  True when saved. */
+async function saveCsv(name, csv) {
+  if (!isDesktop) {
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([csv], { type: 'text/csv' }));
+    link.download = name;
+    link.click();
+    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+    return true;
+  }
+  try {
+    return (await saveFile('Export history (CSV)', name, csv)) !== CHOOSER_CANCELLED;
+  } catch (e) {
+    toast(`Export failed: ${e}`, 'err');
+    return false;
+  }
+}
+
+/** Every transaction of the account as a CSV file, saved where the user chooses (a download in a browser). */
 export async function exportHistory() {
   const acct = ACCT;
   if (!acct) return;
@@ -95,13 +116,10 @@ export async function exportHistory() {
   }
   if (ACCT !== acct) return;
   const own = ownOf(acct);
-  const blob = new Blob([historyCsv(all.map((tx) => accountView(tx, own)))], { type: 'text/csv' });
-  const link = document.createElement('a');
-  link.href = URL.createObjectURL(blob);
-  link.download = `talvo-history-${new Date().toISOString().slice(0, 10)}.csv`;
-  link.click();
-  setTimeout(() => URL.revokeObjectURL(link.href), 60000);
-  toast(`History exported: ${all.length} transaction(s).`);
+  const csv = historyCsv(all.map((tx) => accountView(tx, own)));
+  if (await saveCsv(`talvo-history-${new Date().toISOString().slice(0, 10)}.csv`, csv)) {
+    toast(`History exported: ${all.length} transaction(s).`);
+  }
 }
 
 export function bindHistory() {

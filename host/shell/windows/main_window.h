@@ -1,0 +1,21 @@
+#pragma once
+// The Windows window: a Win32 frame with a WebView2 controller on the app's start page.
+#include <string>
+
+namespace talvo {
+struct AppContext;
+struct Procs;
+}  // namespace talvo
+
+namespace talvo::shell::windows {
+
+struct ShellOptions {
+  bool stderr_messages = false;  // tell the user on standard error instead of in a message box (tests)
+  std::string file_chooser_answer;  // a path every file chooser answers at once (tests only)
+};
+
+// Opens the window and runs until it is closed; answers the process exit status (kExitNoRuntime when
+// the WebView2 runtime is missing).
+int run_main_window(AppContext& app, Procs& procs, const ShellOptions& options);
+
+}  // namespace talvo::shell::windows
