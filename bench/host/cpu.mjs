@@ -3,6 +3,7 @@
 // minimised. Reports the share of one core each phase used on average.
 // Run under a display: xvfb-run -a node bench/host/cpu.mjs [seconds per phase, default 300]
 import { readFileSync, readdirSync } from 'node:fs';
+import { loadavg } from 'node:os';
 import { missingPrerequisite, newSession, startDriver, tempHome } from '../../tests/lib/webdriver.mjs';
 import { pageStarted } from '../../tests/lib/window-suite.mjs';
 import { startMining } from '../lib/mining-running.mjs';
@@ -39,17 +40,27 @@ function appTicks(hostPid) {
     return false;
   };
   const mine = new Map();
-  for (const [pid, t] of ticks) if (below(pid) && !CHILD_TOOLS.test(names.get(pid))) mine.set(pid, t);
+  for (const [pid, t] of ticks) if (below(pid) && !CHILD_TOOLS.test(names.get(pid))) mine.set(pid, { t, name: names.get(pid) });
   return mine;
 }
 
+const percent = (ticks, seconds) => Math.round((ticks / TICKS_PER_SECOND / seconds) * 10000) / 100;
+
+/** The share of one core the app used over `seconds`, in all and by process name. */
 async function measure(hostPid, seconds) {
   const before = appTicks(hostPid);
   await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
   const after = appTicks(hostPid);
   let used = 0;
-  for (const [pid, t] of after) used += t - (before.get(pid) ?? 0);
-  return Math.round((used / TICKS_PER_SECOND / seconds) * 10000) / 100; // percent of one core
+  const byProcess = {};
+  for (const [pid, { t, name }] of after) {
+    const spent = t - (before.get(pid)?.t ?? 0);
+    used += spent;
+    const key = pid === hostPid ? 'host' : name;
+    byProcess[key] = (byProcess[key] ?? 0) + spent;
+  }
+  for (const key of Object.keys(byProcess)) byProcess[key] = percent(byProcess[key], seconds);
+  return { percent: percent(used, seconds), byProcess };
 }
 
 const home = tempHome();
@@ -61,6 +72,7 @@ try {
   session = await newSession(driver);
   await pageStarted(session);
   await startMining(session, 2, 30000);
+  const loadAtStart = loadavg()[0];
   const shown = await measure(session.hostPid, SECONDS);
   let minimised = 'minimised';
   try {
@@ -72,10 +84,12 @@ try {
   const whileMinimised = await measure(session.hostPid, SECONDS);
   console.log(JSON.stringify({
     secondsEach: SECONDS,
-    percentOfOneCore: { miningScreenShown: shown, windowMinimised: whileMinimised },
+    percentOfOneCore: { miningScreenShown: shown.percent, windowMinimised: whileMinimised.percent },
+    byProcess: { miningScreenShown: shown.byProcess, windowMinimised: whileMinimised.byProcess },
     window: minimised,
     pageVisibilityWhileMinimised: hidden,
     goalPercent: 1,
+    loadAverage: { atStart: loadAtStart, atEnd: loadavg()[0] },
   }, null, 1));
 } finally {
   await session?.end();

@@ -3,10 +3,11 @@
 // and sends with the review (cancelled once, then confirmed), opens every screen, starts the solo miner
 // (and with it the node) and stops it. The node, mining, network node and peer polls and the network
 // refresh keep running meanwhile. Reports the crashes (the host's and the web processes'), the memory of
-// the host and of the web processes after the first round and at the end, and the largest gap between
-// two frames of the page. Run under a display:
+// the host and of the web processes after the first round and at the end, each round's memory and DOM
+// node count, and the largest gap between two frames of the page. Run under a display:
 //   xvfb-run -a node bench/host/soak.mjs [minutes, default 30]
 import { readFileSync } from 'node:fs';
+import { loadavg } from 'node:os';
 import { startLedger } from '../../tests/crosscheck/ledger-process.mjs';
 import {
   childProcesses, isAlive, missingPrerequisite, newSession, startDriver, tempHome, waitFor,
@@ -148,9 +149,11 @@ try {
     web: webProcesses(hostPid).map((p) => ({ name: p.name, MiB: residentMiB(p.pid) })),
   });
 
+  const totalWeb = (m) => m?.web.reduce((sum, p) => sum + (p.MiB ?? 0), 0);
   const startedAt = Date.now();
   let rounds = 0;
   let afterFirstRound = null;
+  const perRound = [];
   const failures = [];
   while (Date.now() - startedAt < MINUTES * 60000) {
     for (const step of [createCheckLockUnlock, importAndSend, screensAndMiner]) {
@@ -166,6 +169,14 @@ try {
     if (!isAlive(hostPid)) break;
     rounds += 1;
     if (rounds === 1) afterFirstRound = memory();
+    // Each round's figures, to tell growth that goes on from a warm-up that levels off.
+    const now = memory();
+    perRound.push({
+      round: rounds,
+      hostMiB: now.hostMiB,
+      webMiB: totalWeb(now),
+      domNodes: await js("return document.getElementsByTagName('*').length").catch(() => null),
+    });
   }
 
   const hostCrashed = !isAlive(hostPid);
@@ -173,7 +184,6 @@ try {
   const webCrashes = [...webAtFirst.keys()].filter((pid) => !isAlive(pid)).length;
   const end = hostCrashed ? null : memory();
   const growth = (a, b) => (a && b ? Math.round(((b - a) / a) * 1000) / 10 : null);
-  const totalWeb = (m) => m?.web.reduce((sum, p) => sum + (p.MiB ?? 0), 0);
   console.log(JSON.stringify({
     minutes: Math.round((Date.now() - startedAt) / 6000) / 10,
     rounds,
@@ -185,6 +195,13 @@ try {
     hostGrowthPercent: growth(afterFirstRound?.hostMiB, end?.hostMiB),
     webGrowthPercent: growth(totalWeb(afterFirstRound), totalWeb(end)),
     largestFrameGapMs: hostCrashed ? null : Math.round(await js('return window.__soak.maxGap')),
+    // The web processes' mean memory over each third of the rounds: a warm-up levels off, a leak climbs on.
+    webMiBByThird: [0, 1, 2].map((third) => {
+      const part = perRound.slice(Math.floor((third * perRound.length) / 3), Math.floor(((third + 1) * perRound.length) / 3));
+      return part.length ? Math.round(part.reduce((sum, r) => sum + r.webMiB, 0) / part.length) : null;
+    }),
+    loadAverage: loadavg().map((l) => Math.round(l * 10) / 10),
+    perRound,
     failures,
   }, null, 2));
 } finally {

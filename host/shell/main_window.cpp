@@ -139,6 +139,13 @@ void on_activate(GtkApplication* application, gpointer data) {
                                             "user-content-manager", content, "is-controlled-by-automation",
                                             shell->options.automation, nullptr));
   g_object_unref(content);
+  if (view) {
+    // The page is a plain document with one small chart. Painted by the CPU it costs less than through
+    // the GPU path, which on a machine without a GPU driver runs in software: the Mining screen cost
+    // about 3% of a core composited that way against under 2% painted directly.
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
   GtkWidget* window = gtk_application_window_new(application);
   if (!view || !window) fatal("cannot create the window");
   shell->view = WEBKIT_WEB_VIEW(view);

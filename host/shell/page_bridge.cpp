@@ -41,7 +41,9 @@ std::string message_text(JSCValue* message) {
 }  // namespace
 
 PageBridge::PageBridge(AppContext& app, Procs& procs)
-    : broker_(command_table(), app, procs, [this] { g_idle_add(on_finished, this); }) {}
+    // At the main loop's default priority, beside input and WebKit's messages: an idle source (g_idle_add)
+    // came after every relayout and repaint, which under load held a Stop's answer for tens of ms.
+    : broker_(command_table(), app, procs, [this] { g_idle_add_full(G_PRIORITY_DEFAULT, on_finished, this, nullptr); }) {}
 
 PageBridge::~PageBridge() { close(); }
 

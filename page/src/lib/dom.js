@@ -33,8 +33,17 @@ export function markDesktopOnly(card) {
   for (const button of card.querySelectorAll(':scope > .row > button')) button.setAttribute('aria-disabled', 'true');
 }
 
-/** Makes an element a status dot of colour "g", "a" or "r"; an unknown id is ignored. */
+/**
+ * Sets the text of element `id` only when it differs: the polls write the same figures again and again,
+ * and every write makes the window lay out and paint anew.
+ */
+export function setText(id, text) {
+  const el = $(id);
+  if (el.textContent !== text) el.textContent = text;
+}
+
+/** Makes an element a status dot of colour "g", "a" or "r" (written only when it changes); an unknown id is ignored. */
 export function setDot(id, colour) {
   const el = $(id);
-  if (el) el.className = `dot ${colour}`;
+  if (el && el.className !== `dot ${colour}`) el.className = `dot ${colour}`;
 }

@@ -1,6 +1,6 @@
 // Where a syncing node stands, read from a node_status answer, and the node cards' label, dot and
 // progress bar that show it. The label beside each bar keeps the host's own phase text.
-import { $, setDot } from './dom.js';
+import { $, setDot, setText } from './dom.js';
 
 // A node syncs through these phases in this order; each owns a slice of the bar [start, end).
 const PHASES = [
@@ -37,10 +37,10 @@ export function showSyncProgress(id, status) {
   const bar = $(id);
   if (!bar) return;
   const progress = syncProgress(status);
-  bar.hidden = !progress;
+  if (bar.hidden !== !progress) bar.hidden = !progress;
   if (!progress) return;
-  bar.value = progress.fraction;
-  bar.dataset.phase = progress.phase;
+  if (bar.value !== progress.fraction) bar.value = progress.fraction;
+  if (bar.dataset.phase !== progress.phase) bar.dataset.phase = progress.phase;
 }
 
 /** Writes a node card (its label, dot and bar, given by element id) from a node_status answer (null: no answer). */
@@ -54,7 +54,7 @@ export function showNodeCard({ label, dot, bar }, status) {
     text = status.detail ? `Syncing · ${status.detail}` : 'Syncing…';
     colour = 'a';
   }
-  $(label).textContent = text;
+  setText(label, text);
   setDot(dot, colour);
   showSyncProgress(bar, status);
 }

@@ -2,7 +2,7 @@
 // refresh that fills the network figures, the ticker and the network footer. The cards follow the
 // account, node, mining and network node events, so they stay current on every screen.
 import { isDesktop } from '../../host/bridge.js';
-import { $, setDot } from '../../lib/dom.js';
+import { $, setDot, setText } from '../../lib/dom.js';
 import { NODE_ROLE } from '../../host/roles.js';
 import { notifyChoice, onNotifyChoice, setNotify } from '../../lib/notify.js';
 import { asOfText, dribToTvo, fmtDifficulty, fmtHash, fmtHeight, short } from '../../lib/format.js';
@@ -45,7 +45,7 @@ export function bind() {
       $('d-sync').textContent = down.text;
       setDot('d-sync-dot', down.dot);
     }
-    $('d-sync-detail').textContent = down?.detail ?? nodeDetail(node);
+    setText('d-sync-detail', down?.detail ?? nodeDetail(node));
   };
   onNodeStatus((status) => {
     node = status;
@@ -53,15 +53,15 @@ export function bind() {
   });
   onNetworkNodeStatus((status) => {
     const card = networkNodeCard(status);
-    $('d-nn').textContent = card.text;
+    setText('d-nn', card.text);
     setDot('d-nn-dot', card.dot);
   });
   let mining = {}; // the last mining_status answer: none yet reads as nothing running
   const showMining = () => {
     const card = miningCard(mining, childState, Date.now());
-    $('d-mining').textContent = card.text;
+    setText('d-mining', card.text);
     setDot('d-mine-dot', card.dot);
-    $('d-mine-detail').textContent = card.detail;
+    setText('d-mine-detail', card.detail);
   };
   onMiningStatus((st) => {
     mining = st;

@@ -2,7 +2,7 @@
 // history and the settings for mining left alone (restart, notifications, resume, start at login). Each
 // role's card lives in its own module.
 import { timeChart } from '../../lib/chart.js';
-import { $, toast } from '../../lib/dom.js';
+import { $, setText, toast } from '../../lib/dom.js';
 import { fmtHash, parseHashRate } from '../../lib/format.js';
 import { isDesktop } from '../../host/bridge.js';
 import { setStartAtLogin, startAtLogin } from '../../host/commands.js';
@@ -40,10 +40,10 @@ export const showSoloView = () => showView(SOLO_VIEW);
 
 /** The Solo view's figures and chart: the solo miner and the bridge (the host's hashrate is theirs, never the engine's). */
 function showFigures(st) {
-  $('m-hashrate').textContent = st.hashrate || '0 H/s';
+  setText('m-hashrate', st.hashrate || '0 H/s');
   // Workers are the bridge's rigs: the count means nothing while the bridge does not run.
-  $('m-workers').textContent = st.stratum === true ? String(st.workers ?? 0) : '-';
-  $('m-blocks').textContent = String(st.blocks ?? 0);
+  setText('m-workers', st.stratum === true ? String(st.workers ?? 0) : '-');
+  setText('m-blocks', String(st.blocks ?? 0));
   const active = st.miner === true || st.stratum === true;
   chart.add(active ? parseHashRate(st.hashrate) ?? NaN : 0);
 }

@@ -3,7 +3,7 @@
 import { isDesktop } from '../../host/bridge.js';
 import { CHOOSER_CANCELLED, chooseFile, startPoolMiner, stopPoolMiner } from '../../host/commands.js';
 import { POOL_ROLE } from '../../host/roles.js';
-import { $, setDot, toast } from '../../lib/dom.js';
+import { $, setDot, setText, toast } from '../../lib/dom.js';
 import { showLines } from '../../lib/log-view.js';
 import { POOL_KEY } from '../../lib/storage-keys.js';
 import { ACCT, onAccountChange, requireWallet } from '../../state/account.js';
@@ -75,11 +75,11 @@ function showEngine() {
   if (!last.running) since = null;
   else since ??= Date.now();
   const view = poolView({ ...last, child: childState(POOL_ROLE), since, now: Date.now() });
-  $('p-state').textContent = view.state;
+  setText('p-state', view.state);
   setDot('p-dot', view.dot);
-  $('p-speed').textContent = view.speed;
-  $('p-uptime').textContent = view.uptime;
-  $('p-shares').textContent = view.shares;
+  setText('p-speed', view.speed);
+  setText('p-uptime', view.uptime);
+  setText('p-shares', view.shares);
 }
 
 function kvRow(label, value) {
