@@ -56,12 +56,22 @@ std::string link_opener_script(std::string_view post) {
 )JS";
 }
 
-std::string quit_probe_script() { return std::string("return typeof globalThis.") + kAskQuitFunction + ";"; }
+// Built with += : GCC 12 misreads `std::string(...) + const char*` here as out of bounds (-Warray-bounds).
+std::string quit_probe_script() {
+  std::string script = "return typeof globalThis.";
+  script += kAskQuitFunction;
+  script += ';';
+  return script;
+}
 
 // The roles are written into the script as a JSON array, which is also a script literal.
 std::string ask_quit_script(const std::vector<std::string>& roles) {
-  return std::string("return JSON.stringify(await globalThis.") + kAskQuitFunction + "(" + nlohmann::json(roles).dump() +
-         "));";
+  std::string script = "return JSON.stringify(await globalThis.";
+  script += kAskQuitFunction;
+  script += '(';
+  script += nlohmann::json(roles).dump();
+  script += "));";
+  return script;
 }
 
 std::string page_call_script(std::string_view body, std::uint64_t id) {
