@@ -5,8 +5,7 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "bridge/call_broker.h"
-#include "bridge/call_message.h"
+#include "broker_driver.h"
 #include "file_chooser.h"
 #include "test_support.h"
 
@@ -14,10 +13,6 @@ namespace talvo {
 namespace {
 
 using json = nlohmann::json;
-using namespace std::chrono_literals;
-
-// Only ends a test that would otherwise hang for good; no speed is measured.
-constexpr auto kHangGuard = 30s;
 
 // A chooser the test answers for the user: it holds each request until answer() is called.
 class HeldChooser : public FileChooser {
@@ -33,7 +28,7 @@ class HeldChooser : public FileChooser {
     Done done;
     {
       std::unique_lock guard(lock_);
-      changed_.wait_for(guard, kHangGuard, [this] { return done_ != nullptr; });
+      changed_.wait_for(guard, test::kHangGuard, [this] { return done_ != nullptr; });
       done = std::exchange(done_, nullptr);
     }
     ASSERT_TRUE(done) << "no chooser was shown";
@@ -51,37 +46,14 @@ class HeldChooser : public FileChooser {
   Done done_;
 };
 
-// The test thread plays the shell's UI thread: it submits calls and drains their answers.
+// The test thread plays the shell's UI thread through the shared broker driver.
 class FileCommands : public testing::Test {
  protected:
   FileCommands() { app.file_chooser = &chooser; }
 
-  struct Recorder : Responder {
-    Recorder(FileCommands& test, std::string label) : test(test), label(std::move(label)) {}
-    void answer(const std::string& reply) override { test.answers[label] = json::parse(reply); }
-    FileCommands& test;
-    std::string label;
-  };
-
-  void call(const std::string& label, const std::string& name, const json& args) {
-    broker.submit(json{{"name", name}, {"args", args}}.dump(), std::make_unique<Recorder>(*this, label));
-  }
-
-  // Drains on every wake until `label` is answered; its answer, or null when the hang guard ran out.
-  json answer_of(const std::string& label) {
-    const auto deadline = std::chrono::steady_clock::now() + kHangGuard;
-    for (;;) {
-      int seen;
-      {
-        std::lock_guard guard(lock);
-        seen = wakes;
-      }
-      broker.drain();
-      if (answers.contains(label)) return answers[label];
-      std::unique_lock guard(lock);
-      if (!woken.wait_until(guard, deadline, [&] { return wakes > seen; })) return nullptr;
-    }
-  }
+  void call(const std::string& label, const std::string& name, const json& args) { driver.call(label, name, args); }
+  // Its answer, or null when the hang guard ran out.
+  json answer_of(const std::string& label) { return driver.wait_for_answer(label) ? driver.answer_of(label) : json(); }
 
   static json ok(const std::string& value) { return {{"ok", true}, {"value", value}}; }
   static json failed(const std::string& error) { return {{"ok", false}, {"error", error}}; }
@@ -90,17 +62,7 @@ class FileCommands : public testing::Test {
   AppContext app = test::app_in(dir.path);
   test::ProcsGuard guard;
   HeldChooser chooser;
-  std::mutex lock;
-  std::condition_variable woken;
-  int wakes = 0;
-  std::map<std::string, json> answers;
-  CallBroker broker{command_table(), app, guard.procs, [this] {
-                      {
-                        std::lock_guard g(lock);
-                        ++wakes;
-                      }
-                      woken.notify_all();
-                    }};
+  test::BrokerDriver driver{command_table(), app, guard.procs};
 };
 
 TEST_F(FileCommands, OneChooserAtATimeWhileTheOtherLanesGoOn) {
