@@ -173,6 +173,17 @@ test('a toast shows, hides after 3.6 s, and a newer toast gets its full time', a
   assert.equal((await toastState(page)).cls, 'toast');
 });
 
+test('a shown toast never takes the click meant for what it covers', async (t) => {
+  const { page } = await openPage(t, { hash: '#earn' });
+  await page.click('#earn-toggle'); // no wallet open: the guard toasts
+  await page.waitForFunction(() => document.getElementById('toast').className.includes('show'));
+  const hit = await page.$eval('#toast', (el) => {
+    const box = el.getBoundingClientRect();
+    return el.contains(document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2));
+  });
+  assert.equal(hit, false);
+});
+
 test('a stored Earn switch fails at start without a wallet, and the fragment still decides the screen', async (t) => {
   const { page, seen } = await openPage(t, { hash: '#network', storage: { talvo_earn: '1' } });
   // The toast may be over before a loaded machine looks at it: ask what it showed.

@@ -30,10 +30,9 @@ test('mining left alone: Browse, start at login, resume on launch, a killed node
   const value = (id) => js('return document.getElementById(arguments[0]).value', [id]);
   const setValue = (id, v) =>
     js(`const el = document.getElementById(arguments[0]); el.value = arguments[1]; el.dispatchEvent(new Event('change'))`, [id, v]);
-  // The toast sits fixed over the bottom of the window: a button there would be covered by it.
+  // The toast is cleared first, so a wait sees the toast of this press.
   const press = async (id) => {
-    await js(`document.getElementById(arguments[0]).scrollIntoView({ block: 'center' });
-              document.getElementById('toast').className = 'toast'; document.getElementById('toast').textContent = ''`, [id]);
+    await js("document.getElementById('toast').textContent = ''");
     await session.click(`#${id}`);
   };
   const pressFor = async (id, message) => {
