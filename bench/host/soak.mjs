@@ -6,6 +6,8 @@
 // the host and of the web processes after the first round and at the end, each round's memory and DOM
 // node count, and the largest gap between two frames of the page. Run under a display:
 //   xvfb-run -a node bench/host/soak.mjs [minutes, default 30]
+// SOAK_STEPS=create,send,screens (any of them, in that order) repeats only those steps: growth that one
+// step alone shows is that step's. The screens step needs a wallet open (a send step before it opens one).
 import { readFileSync } from 'node:fs';
 import { loadavg } from 'node:os';
 import { startLedger } from '../../tests/crosscheck/ledger-process.mjs';
@@ -28,6 +30,16 @@ const reason = missingPrerequisite();
 if (reason) {
   console.error(`cannot run: ${reason}`);
   process.exit(1);
+}
+
+/** Anonymous (heap) memory of a process in MiB, from /proc: where a leak shows, without the shared libraries. */
+function anonymousMiB(pid) {
+  try {
+    const line = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8').split('\n').find((l) => l.startsWith('Anonymous:'));
+    return Math.round(Number(line.split(/\s+/)[1]) / 1024);
+  } catch {
+    return null;
+  }
 }
 
 /** Resident memory of a process in MiB, from /proc; null once it is gone. */
@@ -146,9 +158,14 @@ try {
   const webAtFirst = new Map(webProcesses(hostPid).map((p) => [p.pid, p.name]));
   const memory = () => ({
     hostMiB: residentMiB(hostPid),
-    web: webProcesses(hostPid).map((p) => ({ name: p.name, MiB: residentMiB(p.pid) })),
+    web: webProcesses(hostPid).map((p) => ({ name: p.name, MiB: residentMiB(p.pid), anonymousMiB: anonymousMiB(p.pid) })),
   });
 
+  const STEPS = { create: createCheckLockUnlock, send: importAndSend, screens: screensAndMiner };
+  const steps = (process.env.SOAK_STEPS ?? Object.keys(STEPS).join(',')).split(',').map((name) => {
+    if (!STEPS[name]) throw new Error(`SOAK_STEPS: no step "${name}" (steps: ${Object.keys(STEPS).join(', ')})`);
+    return STEPS[name];
+  });
   const totalWeb = (m) => m?.web.reduce((sum, p) => sum + (p.MiB ?? 0), 0);
   const startedAt = Date.now();
   let rounds = 0;
@@ -156,7 +173,7 @@ try {
   const perRound = [];
   const failures = [];
   while (Date.now() - startedAt < MINUTES * 60000) {
-    for (const step of [createCheckLockUnlock, importAndSend, screensAndMiner]) {
+    for (const step of steps) {
       if (!isAlive(hostPid)) break;
       try {
         await step();
@@ -175,6 +192,8 @@ try {
       round: rounds,
       hostMiB: now.hostMiB,
       webMiB: totalWeb(now),
+      // Each web process's anonymous memory: which of them grows, and by how much.
+      webAnonymousMiB: Object.fromEntries(now.web.map((p) => [p.name, p.anonymousMiB])),
       domNodes: await js("return document.getElementsByTagName('*').length").catch(() => null),
     });
   }
