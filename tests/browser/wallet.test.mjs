@@ -197,6 +197,30 @@ test('a wallet from setup to switch: create, lock, unlock, reveal, switch, impor
   assert.equal(await visible(page, 'w-replace-note'), false);
 });
 
+/** The page's heap after a full collection, as the text of a heap snapshot (every string still reachable). */
+async function heapText(page) {
+  const cdp = await page.context().newCDPSession(page);
+  const chunks = [];
+  cdp.on('HeapProfiler.addHeapSnapshotChunk', ({ chunk }) => chunks.push(chunk));
+  await cdp.send('HeapProfiler.enable');
+  await cdp.send('HeapProfiler.collectGarbage');
+  await cdp.send('HeapProfiler.takeHeapSnapshot', { reportProgress: false });
+  await cdp.detach();
+  return chunks.join('');
+}
+
+test('a locked wallet leaves its recovery phrase nowhere in the page', async (t) => {
+  const page = await openWallet(t);
+  await createWallet(page);
+  const phrase = await text(page, 'w-reveal-key');
+  // The balance and history cards read the new wallet, each keeping what it was drawn for.
+  await page.waitForFunction(() => document.getElementById('w-history').textContent === 'No transactions yet.');
+  assert.equal((await heapText(page)).includes(phrase), true, 'the open wallet holds its phrase');
+  await page.click('#w-lock-btn');
+  assert.deepEqual(await state(page), ['unlock']);
+  assert.equal((await heapText(page)).includes(phrase), false);
+});
+
 test('import: what is refused, how keys and phrases are read', async (t) => {
   const page = await openWallet(t);
   const words = EMPTY_PHRASE.split(' ');

@@ -1,6 +1,6 @@
 // The balance card: the total, the address count, what can be sent now and what is still maturing,
 // as each balance refresh goes.
-import { ACCT } from '../../state/account.js';
+import { ACCT, onAccountChange } from '../../state/account.js';
 import { $ } from '../../lib/dom.js';
 import { asOfText, dribToTvo, fmtWait } from '../../lib/format.js';
 import { onBalance } from '../../state/scan.js';
@@ -38,6 +38,10 @@ const staleBalance = (acct) =>
   acct.readAt ? { figure: dribToTvo(acct.total), age: `${asOfText(acct.readAt)}, explorer unreachable` } : { figure: 'offline', age: '' };
 
 export function bindBalance() {
+  // A closed wallet's account, keys and phrase included, must not stay in memory.
+  onAccountChange((acct) => {
+    if (!acct) shownFor = null;
+  });
   onBalance((state, acct) => {
     if (state === 'read') {
       $('w-bal-age').textContent = '';

@@ -3,7 +3,7 @@
 // plain text.
 import { isDesktop } from '../../host/bridge.js';
 import { CHOOSER_CANCELLED, saveFile } from '../../host/commands.js';
-import { ACCT } from '../../state/account.js';
+import { ACCT, onAccountChange } from '../../state/account.js';
 import { historyAddresses } from '../../state/scan.js';
 import { $, toast } from '../../lib/dom.js';
 import { dribToTvo, short } from '../../lib/format.js';
@@ -123,6 +123,10 @@ export async function exportHistory() {
 }
 
 export function bindHistory() {
+  // The feed holds its account, keys and phrase included: a closed wallet must not stay in memory.
+  onAccountChange((acct) => {
+    if (!acct) feed = null;
+  });
   $('w-hprev').addEventListener('click', () => {
     if (page > 0) {
       page -= 1;
