@@ -138,6 +138,14 @@ test('send: refused input costs no request; the review shows what will be paid; 
   await page.waitForFunction(() => !document.getElementById('w-send-btn').disabled);
   assert.equal(await submits(), 0);
 
+  // What the history card shows from here on: read again after the send, it keeps its rows meanwhile.
+  await page.waitForFunction(() => document.querySelectorAll('#w-history .txrow').length === 2, null, { timeout: 30000 });
+  await page.evaluate(() => {
+    const box = document.getElementById('w-history');
+    window.__historyShown = [];
+    new MutationObserver(() => window.__historyShown.push(box.textContent)).observe(box, { childList: true });
+  });
+
   // Pressed twice, Send opens one review; OK pressed twice sends once.
   await page.dblclick('#w-send-btn');
   await page.waitForSelector('#modal[open]');
@@ -156,6 +164,7 @@ test('send: refused input costs no request; the review shows what will be paid; 
   // the fundings of both addresses (the history is the whole wallet's).
   await page.waitForFunction(() => document.getElementById('w-bal').textContent === '0.09979998', null, { timeout: 30000 });
   await page.waitForFunction(() => document.querySelector('#w-history .txrow')?.textContent.includes('Sent'), null, { timeout: 30000 });
+  assert.equal((await page.evaluate(() => window.__historyShown)).includes('Loading…'), false);
   const [newest, ...fundings] = await rows(page);
   assert.deepEqual(newest.slice(2), ['Sent · confirmed', `to ${shortText(payee(1), 20)} · fee 0.0002 TVO`, '−1.00000002 TVO', 'txamt out']);
   assert.deepEqual(fundings.map((row) => row.slice(2, 3)).flat(), ['Received · confirmed', 'Received · confirmed']);

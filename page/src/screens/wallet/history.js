@@ -12,6 +12,7 @@ import { HIST_PAGE, accountView, historyCsv, historyFeed } from '../../../wallet
 let page = 0;
 let latestLoad = 0;
 let feed = null; // { acct, reader, loaded: transactions read so far, newest first }
+let drawnFor = null; // the account whose rows the card shows
 
 const el = (tag, className, text) => {
   const node = document.createElement(tag);
@@ -58,12 +59,17 @@ async function refreshHistory() {
   const box = $('w-history');
   const need = (page + 1) * HIST_PAGE + 1;
   if (feed.loaded.length < need && feed.reader.more()) {
-    box.replaceChildren(el('div', 'muted', page === 0 ? 'Loading…' : 'Reading older entries…'));
+    // The newest page read again keeps its rows meanwhile: a card that shrank to one line would move
+    // everything below it under the user's pointer.
+    if (page > 0 || drawnFor !== acct) box.replaceChildren(el('div', 'muted', page === 0 ? 'Loading…' : 'Reading older entries…'));
     const state = feed;
     try {
       state.loaded.push(...await state.reader.take(need - state.loaded.length));
     } catch {
-      if (current()) box.replaceChildren(el('div', 'muted', 'The history could not be read: the explorer did not answer. Press Refresh to try again.'));
+      if (current()) {
+        box.replaceChildren(el('div', 'muted', 'The history could not be read: the explorer did not answer. Press Refresh to try again.'));
+        drawnFor = null;
+      }
       feed = null;
       return;
     }
@@ -76,6 +82,7 @@ async function refreshHistory() {
   $('w-hnext').disabled = feed.loaded.length <= (page + 1) * HIST_PAGE;
   $('w-histnav').hidden = page === 0 && !rows.length;
   box.replaceChildren(...(rows.length ? rows.map((tx) => txRow(accountView(tx, own))) : [el('div', 'muted', 'No transactions yet.')]));
+  drawnFor = acct;
 }
 
 /** Back to the newest page, read afresh (wallet shown, Refresh pressed, a payment arrived). */
@@ -125,7 +132,7 @@ export async function exportHistory() {
 export function bindHistory() {
   // The feed holds its account, keys and phrase included: a closed wallet must not stay in memory.
   onAccountChange((acct) => {
-    if (!acct) feed = null;
+    if (!acct) feed = drawnFor = null;
   });
   $('w-hprev').addEventListener('click', () => {
     if (page > 0) {
