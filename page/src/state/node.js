@@ -36,10 +36,18 @@ export async function readNetworkNode() {
   return status;
 }
 
+// What a change of is news: the uptime and the log lines move on every tick and are not.
+let lastState = '';
+const stateOf = (status) => JSON.stringify(status && { ...status, uptimeSecs: undefined, lines: undefined });
+
 const syncPoll = makePoll(async () => {
   const askedAt = Date.now();
   const status = await readStatus();
   for (const fn of syncListeners) fn(status, askedAt);
+  const state = stateOf(status);
+  const changed = state !== lastState;
+  lastState = state;
+  return changed;
 }, SYNC_POLL_MS);
 
 /** On the desktop, (re)starts the 4 s node sync poll; browser mode has no node, the wallet runs light. */
