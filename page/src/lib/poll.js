@@ -4,7 +4,7 @@
  *  noticed, the app costs less while nobody looks. */
 export const HIDDEN_SLOWDOWN = 4;
 /** A poll whose ticks saw nothing new CALM_AFTER times in a row ticks once in CALM_SLOWDOWN periods,
- *  until a tick sees a change or the poll is started again (every user action and host event does). */
+ *  until a tick sees a change or the poll is started again (opening its screen, a start or a stop). */
 export const CALM_AFTER = 3;
 export const CALM_SLOWDOWN = 2;
 
