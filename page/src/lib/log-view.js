@@ -48,9 +48,11 @@ export function logNotice(container, role) {
   };
 }
 
-/** Shows a running child's newest log lines in `pre` (hidden when there are none). */
+/** Shows a running child's newest log lines in `pre` (hidden when there are none); written only when
+ *  they changed, since every poll passes them again. */
 export function showLines(pre, lines) {
   const list = Array.isArray(lines) ? lines.filter((line) => typeof line === 'string') : [];
-  pre.hidden = !list.length;
-  pre.textContent = list.join('\n');
+  const text = list.join('\n');
+  if (pre.hidden !== !list.length) pre.hidden = !list.length;
+  if (pre.textContent !== text) pre.textContent = text;
 }

@@ -12,6 +12,10 @@ export function onMiningStatus(fn) {
   listeners.add(fn);
 }
 
+// What a change of is news: the readings (rates, log lines) move on every tick and are not.
+let lastState = '';
+const stateOf = ({ hashrate, poolHashrate, poolLines, ...state }) => JSON.stringify(state);
+
 const minePoll = makePoll(async () => {
   let status;
   const askedAt = Date.now();
@@ -21,9 +25,14 @@ const minePoll = makePoll(async () => {
     return;
   }
   for (const fn of listeners) fn(status, askedAt);
+  const state = stateOf(status);
+  const changed = state !== lastState;
+  lastState = state;
+  return changed;
 }, MINE_POLL_MS);
 
-/** (Re)starts the 4 s poll with a tick at once; nothing in browser mode. */
+/** (Re)starts the 4 s poll with a tick at once; nothing in browser mode. While the children's states
+ *  stay as they are it calms down (lib/poll.js), and every start here brings it back to pace. */
 export function pollMining() {
   if (isDesktop) minePoll.start();
 }

@@ -19,6 +19,11 @@ export function onNetworkNodeStatus(fn) {
   networkListeners.add(fn);
 }
 
+// What a change of is news: the uptime and the log lines move on every tick and are not.
+let lastState = '';
+const stateOf = (status) => JSON.stringify(status && { ...status, uptimeSecs: undefined, lines: undefined });
+let syncStarted = false;
+
 /** node_status, or null when the call fails (read as a stopped node). */
 async function readStatus() {
   try {
@@ -33,6 +38,8 @@ export async function readNetworkNode() {
   const askedAt = Date.now();
   const status = await readStatus();
   for (const fn of networkListeners) fn(status, askedAt);
+  // A change this reading saw is the sync poll's news too: it reads at once, and at its full pace again.
+  if (syncStarted && stateOf(status) !== lastState) syncPoll.tickNow();
   return status;
 }
 
@@ -40,9 +47,15 @@ const syncPoll = makePoll(async () => {
   const askedAt = Date.now();
   const status = await readStatus();
   for (const fn of syncListeners) fn(status, askedAt);
+  const state = stateOf(status);
+  const changed = state !== lastState;
+  lastState = state;
+  return changed;
 }, SYNC_POLL_MS);
 
 /** On the desktop, (re)starts the 4 s node sync poll; browser mode has no node, the wallet runs light. */
 export function startSyncPoll() {
-  if (isDesktop) syncPoll.start();
+  if (!isDesktop) return;
+  syncStarted = true;
+  syncPoll.start();
 }

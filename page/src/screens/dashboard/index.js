@@ -104,7 +104,7 @@ function renderWalletCard() {
 }
 
 const writeAll = (ids, text) => {
-  for (const id of ids) $(id).textContent = text;
+  for (const id of ids) setText(id, text);
 };
 
 async function networkTick() {
@@ -112,10 +112,10 @@ async function networkTick() {
   try {
     ({ diff } = await getDag());
   } catch {
-    $('net-status').textContent = 'Network unreachable';
+    setText('net-status', 'Network unreachable');
     setDot('net-dot', 'r');
     // The figures shown are the last ones read: they say so, and since when.
-    $('d-net-age').textContent = networkReadAt ? `Network figures ${asOfText(networkReadAt)}: the explorer cannot be reached.` : '';
+    setText('d-net-age', networkReadAt ? `Network figures ${asOfText(networkReadAt)}: the explorer cannot be reached.` : '');
     return;
   }
   const hashText = fmtHash(diff * 2);
@@ -123,10 +123,10 @@ async function networkTick() {
   writeAll(['d-diff', 'tk-diff'], fmtDifficulty(diff));
   writeAll(['d-height', 'tk-height'], heightText);
   writeAll(['d-hash', 'tk-hash'], hashText);
-  $('net-status').textContent = 'Connected to network';
+  setText('net-status', 'Connected to network');
   setDot('net-dot', 'g');
   networkReadAt = Date.now();
-  $('d-net-age').textContent = '';
+  setText('d-net-age', '');
 }
 
 let networkReadAt = 0;
