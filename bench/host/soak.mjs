@@ -32,25 +32,20 @@ if (reason) {
   process.exit(1);
 }
 
-/** Anonymous (heap) memory of a process in MiB, from /proc: where a leak shows, without the shared libraries. */
-function anonymousMiB(pid) {
+/** A memory figure of a process in MiB, from the /proc `file` line that starts with `field`; null once it is gone. */
+function procMiB(pid, file, field) {
   try {
-    const line = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8').split('\n').find((l) => l.startsWith('Anonymous:'));
+    const line = readFileSync(`/proc/${pid}/${file}`, 'utf8').split('\n').find((l) => l.startsWith(field));
     return Math.round(Number(line.split(/\s+/)[1]) / 1024);
   } catch {
     return null;
   }
 }
 
-/** Resident memory of a process in MiB, from /proc; null once it is gone. */
-function residentMiB(pid) {
-  try {
-    const line = readFileSync(`/proc/${pid}/status`, 'utf8').split('\n').find((l) => l.startsWith('VmRSS:'));
-    return Math.round(Number(line.split(/\s+/)[1]) / 1024);
-  } catch {
-    return null;
-  }
-}
+/** Resident memory of a process in MiB. */
+const residentMiB = (pid) => procMiB(pid, 'status', 'VmRSS:');
+/** Anonymous (heap) memory of a process in MiB: where a leak shows, without the shared libraries. */
+const anonymousMiB = (pid) => procMiB(pid, 'smaps_rollup', 'Anonymous:');
 
 const webProcesses = (hostPid) => childProcesses(hostPid).filter((p) => /^WebKit(Web|Network)Pr/.test(p.name));
 
@@ -138,10 +133,16 @@ try {
     await session.click('#w-send-btn');
     await session.answerQuestion(false);
     await waitFor(() => js("return !document.getElementById('w-send-btn').disabled"), 10000, 'the send button');
-    await expectToast(async () => {
+    const sent = await toastAfter(async () => {
       await session.click('#w-send-btn');
       await session.answerQuestion(true);
-    }, 'Sent.');
+    });
+    if (!sent.startsWith('Sent. Tx ')) throw new Error(`expected "Sent.", got "${sent}"`);
+    // As a user would, on once the send shows in the history: until then the card still grows, and
+    // a click aimed below it can land on what moved there.
+    const id = sent.slice('Sent. Tx '.length, 'Sent. Tx '.length + 12);
+    await waitFor(async () => (await js("return document.querySelector('#w-history .txrow a')?.textContent ?? ''")).startsWith(id),
+      STEP_MS, 'the send in the history');
   };
 
   const minerRuns = () => js("return window.__HOST__.core.invoke('mining_status', {}).then((s) => s.miner)");
