@@ -3,8 +3,9 @@
 // and sends with the review (cancelled once, then confirmed), opens every screen, starts the solo miner
 // (and with it the node) and stops it. The node, mining, network node and peer polls and the network
 // refresh keep running meanwhile. Reports the crashes (the host's and the web processes'), the memory of
-// the host and of the web processes after the first round and at the end, each round's memory and DOM
-// node count, and the largest gap between two frames of the page. Run under a display:
+// the host and of the web processes after the first round and at the end, their trend over the run apart
+// from the collector's swing (bench/lib/memory-trend.mjs), each round's memory and DOM node count, and the
+// largest gap between two frames of the page. Run under a display:
 //   xvfb-run -a node bench/host/soak.mjs [minutes, default 30]
 // SOAK_STEPS=create,send,screens (any of them, in that order) repeats only those steps: growth that one
 // step alone shows is that step's. The screens step needs a wallet open (a send step before it opens one).
@@ -15,6 +16,7 @@ import {
   childProcesses, isAlive, missingPrerequisite, newSession, startDriver, tempHome, waitFor,
 } from '../../tests/lib/webdriver.mjs';
 import * as w from '../../page/wallet/wallet.js';
+import { memoryTrend } from '../lib/memory-trend.mjs';
 
 const MINUTES = Number(process.argv[2] ?? 30);
 const PROFILE = JSON.parse(readFileSync(new URL('../../profiles/devnet.json', import.meta.url), 'utf8'));
@@ -191,6 +193,7 @@ try {
     const now = memory();
     perRound.push({
       round: rounds,
+      atSecond: Math.round((Date.now() - startedAt) / 1000),
       hostMiB: now.hostMiB,
       webMiB: totalWeb(now),
       // Each web process's anonymous memory: which of them grows, and by how much.
@@ -204,6 +207,8 @@ try {
   const webCrashes = [...webAtFirst.keys()].filter((pid) => !isAlive(pid)).length;
   const end = hostCrashed ? null : memory();
   const growth = (a, b) => (a && b ? Math.round(((b - a) / a) * 1000) / 10 : null);
+  const web = memoryTrend(perRound, (r) => r.webMiB);
+  const host = memoryTrend(perRound, (r) => r.hostMiB);
   console.log(JSON.stringify({
     minutes: Math.round((Date.now() - startedAt) / 6000) / 10,
     rounds,
@@ -212,14 +217,15 @@ try {
     webProcessesNow: webNow.length,
     memoryAfterFirstRound: afterFirstRound,
     memoryAtEnd: end,
-    hostGrowthPercent: growth(afterFirstRound?.hostMiB, end?.hostMiB),
-    webGrowthPercent: growth(totalWeb(afterFirstRound), totalWeb(end)),
+    // Growth that no collection gives back, and the top of the swing, first third against last.
+    hostGrowthPercent: host.growthPercent,
+    webGrowthPercent: web.growthPercent,
+    webPeakGrowthPercent: web.peakGrowthPercent,
+    // Two single readings, warm-up and swing included.
+    webFirstRoundToEndPercent: growth(totalWeb(afterFirstRound), totalWeb(end)),
+    hostMiBByThird: host.byThird,
+    webMiBByThird: web.byThird,
     largestFrameGapMs: hostCrashed ? null : Math.round(await js('return window.__soak.maxGap')),
-    // The web processes' mean memory over each third of the rounds: a warm-up levels off, a leak climbs on.
-    webMiBByThird: [0, 1, 2].map((third) => {
-      const part = perRound.slice(Math.floor((third * perRound.length) / 3), Math.floor(((third + 1) * perRound.length) / 3));
-      return part.length ? Math.round(part.reduce((sum, r) => sum + r.webMiB, 0) / part.length) : null;
-    }),
     loadAverage: loadavg().map((l) => Math.round(l * 10) / 10),
     perRound,
     failures,
