@@ -1,5 +1,6 @@
 #include "log_bound.h"
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -67,12 +68,53 @@ bool bound_log(const fs::path& log, const LogBound& bound) {
   return !error;
 }
 
-LogKeeper::LogKeeper(std::function<std::vector<fs::path>()> logs, LogBound bound, std::chrono::milliseconds period)
-    : thread_([this, logs = std::move(logs), bound, period] {
+std::chrono::milliseconds next_look(std::uintmax_t room, double fastest_per_second, const LogPace& pace) {
+  const double longest = std::chrono::duration<double>(pace.longest).count();
+  if (!(fastest_per_second > 0) || static_cast<double>(room) >= fastest_per_second * longest) return pace.longest;
+  const auto fill = std::chrono::duration<double>(static_cast<double>(room) / fastest_per_second);
+  return std::max(pace.shortest, std::chrono::duration_cast<std::chrono::milliseconds>(fill));
+}
+
+namespace {
+
+// A log's size, 0 when it is missing or not a regular file (bound_log leaves those alone).
+std::uintmax_t log_size(const fs::path& log) {
+  std::error_code error;
+  if (!fs::is_regular_file(fs::symlink_status(log, error))) return 0;
+  const std::uintmax_t size = fs::file_size(log, error);
+  return error ? 0 : size;
+}
+
+}  // namespace
+
+LogKeeper::LogKeeper(std::function<std::vector<fs::path>()> logs, LogBound bound, LogPace pace)
+    : thread_([this, logs = std::move(logs), bound, pace] {
+        std::vector<std::uintmax_t> sizes;  // each log's size at the last look
+        double fastest = 0;                 // bytes a second
+        auto last_look = std::chrono::steady_clock::now();
+        auto wait = pace.shortest;
         std::unique_lock guard(lock_);
-        while (!wake_.wait_for(guard, period, [this] { return stopping_; })) {
+        while (!wake_.wait_for(guard, wait, [this] { return stopping_; })) {
           guard.unlock();
-          for (const auto& log : logs()) bound_log(log, bound);
+          const auto now = std::chrono::steady_clock::now();
+          const double seconds = std::chrono::duration<double>(now - last_look).count();
+          last_look = now;
+          const auto paths = logs();
+          const std::size_t seen = sizes.size();  // logs looked at before
+          sizes.resize(paths.size(), 0);
+          double growth = 0;
+          std::uintmax_t room = bound.limit;
+          for (std::size_t i = 0; i < paths.size(); ++i) {
+            std::uintmax_t size = log_size(paths[i]);
+            // A log found shorter was emptied by a new start: all it holds is new.
+            const std::uintmax_t grown = i >= seen ? 0 : size >= sizes[i] ? size - sizes[i] : size;
+            if (seconds > 0) growth = std::max(growth, static_cast<double>(grown) / seconds);
+            if (size > bound.limit && bound_log(paths[i], bound)) size = log_size(paths[i]);
+            sizes[i] = size;
+            room = std::min(room, bound.limit - std::min(size, bound.limit));
+          }
+          fastest = std::max(growth, fastest / 2);
+          wait = next_look(room, fastest, pace);
           ++rounds_;
           guard.lock();
         }

@@ -19,18 +19,32 @@ struct LogBound {
 };
 
 inline constexpr LogBound kChildLogBound{64ull << 20, 4ull << 20};
-// How often the keeper looks: a writer can push a log past the limit by what it writes in this time.
-inline constexpr std::chrono::milliseconds kLogCheckPeriod{100};
+
+// How soon the keeper looks again: when the fastest growth it has seen would fill the least room left
+// under the limit, but never sooner than `shortest` nor later than `longest`. A writer that keeps its
+// pace passes the limit by at most what it writes in `shortest`; one that speeds up all at once, by at
+// most what it writes in `longest` beyond the room it had.
+struct LogPace {
+  std::chrono::milliseconds shortest;
+  std::chrono::milliseconds longest;
+};
+inline constexpr LogPace kLogCheckPace{std::chrono::milliseconds(100), std::chrono::milliseconds(1000)};
+
+// The wait before the next look for `room` bytes left under the limit and a growth of
+// `fastest_per_second` bytes a second (0: nothing grew).
+std::chrono::milliseconds next_look(std::uintmax_t room, double fastest_per_second, const LogPace& pace);
 
 // Cuts `log` to its newest part when it is longer than bound.limit; true when it cut. A missing log,
 // or one that is not a regular file, is left alone. Bytes the writer appends while the cut copies are
 // carried over; only those written in the instant between the last look and the truncation are lost.
 bool bound_log(const std::filesystem::path& log, const LogBound& bound);
 
-// A thread that applies bound_log to every path logs() gives, every `period`, until destroyed.
+// A thread that applies bound_log to every path logs() gives, at the pace of next_look, until destroyed.
+// The fastest growth seen halves with each round that sees none faster, so a burst keeps the pace
+// quick for a few rounds.
 class LogKeeper {
  public:
-  LogKeeper(std::function<std::vector<std::filesystem::path>()> logs, LogBound bound, std::chrono::milliseconds period);
+  LogKeeper(std::function<std::vector<std::filesystem::path>()> logs, LogBound bound, LogPace pace);
   ~LogKeeper();
   LogKeeper(const LogKeeper&) = delete;
   LogKeeper& operator=(const LogKeeper&) = delete;

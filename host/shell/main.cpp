@@ -61,6 +61,6 @@ int main(int argc, char** argv) {
   talvo::Procs procs;
   // Children write their logs for as long as they run: the keeper holds each to its bound meanwhile.
   const auto logs = talvo::role_logs(app);
-  talvo::LogKeeper log_keeper([&logs] { return logs; }, talvo::kChildLogBound, talvo::kLogCheckPeriod);
+  talvo::LogKeeper log_keeper([&logs] { return logs; }, talvo::kChildLogBound, talvo::kLogCheckPace);
   return talvo::shell::run_main_window(app, procs, options);
 }

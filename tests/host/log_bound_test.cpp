@@ -82,6 +82,29 @@ TEST(LogBound, AChildTheHostLaunchedWritesOnAtTheNewEndAndTheReadersFollow) {
   EXPECT_TRUE(log_for_viewing(app, "pool")->ends_with("final\n"));
 }
 
+// The keeper's next look comes when the fastest growth seen would fill the least room left, between the
+// shortest and the longest wait.
+TEST(LogBound, TheKeeperLooksSoonerTheNearerTheFastestGrowthComesToTheLimit) {
+  using std::chrono::milliseconds;
+  constexpr LogPace pace{milliseconds(100), milliseconds(1000)};
+  constexpr std::uintmax_t MiB = 1 << 20;
+  struct Case {
+    const char* name;
+    std::uintmax_t room;
+    double per_second;
+    milliseconds wait;
+  };
+  const Case cases[] = {
+      {"nothing grew", 60 * MiB, 0, pace.longest},
+      {"a quiet log far from the limit", 60 * MiB, 1024, pace.longest},
+      {"the room fills in exactly the longest wait", 100 * MiB, 100.0 * MiB, pace.longest},
+      {"the room fills in 400 ms", 40 * MiB, 100.0 * MiB, milliseconds(400)},
+      {"the room fills sooner than the shortest wait", MiB, 100.0 * MiB, pace.shortest},
+      {"no room left", 0, 1, pace.shortest},
+  };
+  for (const auto& c : cases) EXPECT_EQ(next_look(c.room, c.per_second, pace), c.wait) << c.name;
+}
+
 TEST(LogBound, TheKeeperHoldsAFastWriterWithinTwoRoundsWritingOfTheLimit) {
   TempDir dir;
   const auto log = dir.path / "fast.log";
@@ -103,7 +126,7 @@ TEST(LogBound, TheKeeperHoldsAFastWriterWithinTwoRoundsWritingOfTheLimit) {
   });
   int written_lines = 0;
   {
-    LogKeeper keeper([&] { return std::vector{log}; }, bound, std::chrono::milliseconds(5));
+    LogKeeper keeper([&] { return std::vector{log}; }, bound, {std::chrono::milliseconds(5), std::chrono::milliseconds(50)});
     std::string chunk;
     for (std::uintmax_t total = 0; total < (24u << 20);) {
       const auto round = keeper.rounds();
