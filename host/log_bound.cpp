@@ -10,6 +10,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A log's size, 0 when it is missing or not a regular file (bound_log leaves those alone).
+std::uintmax_t log_size(const fs::path& log) {
+  std::error_code error;
+  if (!fs::is_regular_file(fs::symlink_status(log, error))) return 0;
+  const std::uintmax_t size = fs::file_size(log, error);
+  return error ? 0 : size;
+}
+
 std::string read_range(std::fstream& file, std::uintmax_t from, std::uintmax_t to) {
   std::string bytes(static_cast<std::size_t>(to - from), '\0');
   file.seekg(static_cast<std::streamoff>(from));
@@ -41,10 +49,9 @@ void drop_oldest_lines(std::string& text, std::uintmax_t keep) {
 }  // namespace
 
 bool bound_log(const fs::path& log, const LogBound& bound) {
+  std::uintmax_t size = log_size(log);
+  if (size <= bound.limit) return false;
   std::error_code error;
-  if (!fs::is_regular_file(fs::symlink_status(log, error))) return false;
-  std::uintmax_t size = fs::file_size(log, error);
-  if (error || size <= bound.limit) return false;
   std::fstream file(log, std::ios::in | std::ios::out | std::ios::binary);
   if (!file) return false;
   std::string kept = newest_part(file, 0, size, bound.keep);
@@ -74,18 +81,6 @@ std::chrono::milliseconds next_look(std::uintmax_t room, double fastest_per_seco
   const auto fill = std::chrono::duration<double>(static_cast<double>(room) / fastest_per_second);
   return std::max(pace.shortest, std::chrono::duration_cast<std::chrono::milliseconds>(fill));
 }
-
-namespace {
-
-// A log's size, 0 when it is missing or not a regular file (bound_log leaves those alone).
-std::uintmax_t log_size(const fs::path& log) {
-  std::error_code error;
-  if (!fs::is_regular_file(fs::symlink_status(log, error))) return 0;
-  const std::uintmax_t size = fs::file_size(log, error);
-  return error ? 0 : size;
-}
-
-}  // namespace
 
 LogKeeper::LogKeeper(std::function<std::vector<fs::path>()> logs, LogBound bound, LogPace pace)
     : thread_([this, logs = std::move(logs), bound, pace] {
