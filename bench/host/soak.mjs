@@ -16,7 +16,7 @@ import {
   childProcesses, isAlive, missingPrerequisite, newSession, startDriver, tempHome, waitFor,
 } from '../../tests/lib/webdriver.mjs';
 import * as w from '../../page/wallet/wallet.js';
-import { memoryTrend } from '../lib/memory-trend.mjs';
+import { growthPercent, memoryTrend } from '../lib/memory-trend.mjs';
 
 const MINUTES = Number(process.argv[2] ?? 30);
 const PROFILE = JSON.parse(readFileSync(new URL('../../profiles/devnet.json', import.meta.url), 'utf8'));
@@ -206,7 +206,6 @@ try {
   const webNow = hostCrashed ? [] : webProcesses(hostPid);
   const webCrashes = [...webAtFirst.keys()].filter((pid) => !isAlive(pid)).length;
   const end = hostCrashed ? null : memory();
-  const growth = (a, b) => (a && b ? Math.round(((b - a) / a) * 1000) / 10 : null);
   const web = memoryTrend(perRound, (r) => r.webMiB);
   const host = memoryTrend(perRound, (r) => r.hostMiB);
   console.log(JSON.stringify({
@@ -222,7 +221,7 @@ try {
     webGrowthPercent: web.growthPercent,
     webPeakGrowthPercent: web.peakGrowthPercent,
     // Two single readings, warm-up and swing included.
-    webFirstRoundToEndPercent: growth(totalWeb(afterFirstRound), totalWeb(end)),
+    webFirstRoundToEndPercent: growthPercent(totalWeb(afterFirstRound), totalWeb(end)),
     hostMiBByThird: host.byThird,
     webMiBByThird: web.byThird,
     largestFrameGapMs: hostCrashed ? null : Math.round(await js('return window.__soak.maxGap')),

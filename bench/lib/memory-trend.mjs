@@ -6,7 +6,7 @@
 // compiles the page's code and fills its caches once.
 export const WARM_UP_SECONDS = 60;
 
-const growthPercent = (from, to) => (from && to ? Math.round(((to - from) / from) * 1000) / 10 : null);
+export const growthPercent = (from, to) => (from && to ? Math.round(((to - from) / from) * 1000) / 10 : null);
 
 /**
  * samples: [{ atSecond, ... }] in order; figure(sample) → MiB or null.
