@@ -9,6 +9,7 @@ import { logNotice } from '../lib/log-view.js';
 import { theRole } from '../lib/role-names.js';
 import { notify } from '../lib/notify.js';
 import { MINING_SETTINGS_KEY, RUNNING_KEY } from '../lib/storage-keys.js';
+import { signal } from '../lib/signal.js';
 import { createWatchdog } from '../lib/watchdog.js';
 import { onMiningStatus } from './mining.js';
 import { onNetworkNodeStatus, onNodeStatus, startSyncPoll } from './node.js';
@@ -16,7 +17,7 @@ import { onNetworkNodeStatus, onNodeStatus, startSyncPoll } from './node.js';
 const COUNTDOWN_TICK_MS = 1000;
 const REASON_MAX_CHARS = 200;
 
-const listeners = new Set();
+const childChange = signal();
 let countdown = null;
 
 /** The last non-empty line of the role's log, shortened: why the child ended, as far as it said. */
@@ -63,7 +64,7 @@ export function storeMiningSettings(changes) {
 const lastPhase = new Map();
 
 function changed(role, state) {
-  for (const fn of listeners) fn(role, state);
+  childChange.emit(role, state);
   // Stopped for good, by itself: the user hears of it even with the window out of sight. The log's
   // line stays in the app (an engine may print what it was given).
   const before = lastPhase.get(role);
@@ -82,7 +83,7 @@ function changed(role, state) {
     countdown = setInterval(() => {
       for (const r of ROLES) {
         const st = watchdog.state(r);
-        if (st.phase === 'restarting') for (const fn of listeners) fn(r, st);
+        if (st.phase === 'restarting') childChange.emit(r, st);
       }
     }, COUNTDOWN_TICK_MS);
   } else if (!pending && countdown !== null) {
@@ -98,10 +99,8 @@ const watchdog = createWatchdog({
   onChange: changed,
 });
 
-/** fn(role, state) after every change of a role's state, and each second of a pending restart. */
-export function onChildChange(fn) {
-  listeners.add(fn);
-}
+/** fn(role, state) after every change of a role's state, and each second of a pending restart; gives its off. */
+export const onChildChange = childChange.on;
 
 export const childState = (role) => watchdog.state(role);
 
