@@ -2,7 +2,8 @@
 // opens the first screen.
 import { isDesktop } from './host/bridge.js';
 import { $, markDesktopOnly } from './lib/dom.js';
-import { installQuitQuestion } from './host/quit-question.js';
+import { offerQuitQuestion } from './host/quit-question.js';
+import { askQuit } from './lib/quit-question.js';
 import { SCREENS, setScreens, tab } from './router.js';
 import * as dash from './screens/dashboard/index.js';
 import * as earn from './screens/earn/index.js';
@@ -23,7 +24,7 @@ function wire() {
   if (!isDesktop) for (const card of document.querySelectorAll('.desktop-only')) markDesktopOnly(card);
   $('app-ver').textContent = APP_VERSION;
   dash.armNetworkRefresh();
-  installQuitQuestion();
+  offerQuitQuestion(askQuit);
 }
 
 wire();
