@@ -10,6 +10,7 @@ import * as earn from './screens/earn/index.js';
 import * as mining from './screens/mining/index.js';
 import * as network from './screens/network/index.js';
 import * as wallet from './screens/wallet/index.js';
+import { noticeFoundBlocks } from './state/block-notice.js';
 import { resumeOnLaunch } from './state/resume.js';
 
 const APP_VERSION = '2.3.0';
@@ -24,6 +25,7 @@ function wire() {
   if (!isDesktop) for (const card of document.querySelectorAll('.desktop-only')) markDesktopOnly(card);
   $('app-ver').textContent = APP_VERSION;
   dash.armNetworkRefresh();
+  noticeFoundBlocks();
   offerQuitQuestion(askQuit);
 }
 

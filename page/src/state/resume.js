@@ -7,9 +7,11 @@ import { MINER_ROLE, MINING_ROLES, NODE_ROLE, POOL_ROLE, STRATUM_ROLE } from '..
 import { roleName } from '../lib/role-names.js';
 import { signal } from '../lib/signal.js';
 import { ACCT, onAccountChange } from './account.js';
-import { miningSettings, nodeEnsure, runningRecord, startChild } from './children.js';
+import { nodeEnsure, startChild } from './children.js';
+import { miningSettings } from './mining-settings.js';
 import { pollMining } from './mining.js';
 import { startSyncPoll } from './node.js';
+import { runningRecord } from './running-record.js';
 
 export const RESUME_TEXTS = {
   waitWallet: 'Mining resumes once your wallet is open: unlock it on the Wallet screen.',
