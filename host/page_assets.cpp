@@ -47,6 +47,7 @@ std::optional<std::string> read_asset(std::string_view path) {
 const char* content_type_for(std::string_view path) {
   if (path.ends_with(".html")) return "text/html; charset=utf-8";
   if (path.ends_with(".js") || path.ends_with(".mjs")) return "text/javascript; charset=utf-8";
+  if (path.ends_with(".css")) return "text/css; charset=utf-8";
   if (path.ends_with(".svg")) return "image/svg+xml";
   return "application/octet-stream";
 }

@@ -1,4 +1,4 @@
-// Bundles the page sources into the six files the host serves (and any static server can serve).
+// Bundles the page sources into the seven files the host serves (and any static server can serve).
 // usage: node page/build.mjs --profile devnet --out build/page/dist
 import { build } from 'esbuild';
 import { copyFile, mkdir, readFile, writeFile } from 'node:fs/promises';
@@ -39,6 +39,7 @@ await Promise.all([
   build({ ...common, entryPoints: [join(here, 'wallet', 'wallet.js')], outfile: join(out, 'wallet.js'), external: ['./crypto-bundle.mjs'] }),
   build({ ...common, entryPoints: [join(here, 'wallet', 'crypto-bundle.js')], outfile: join(out, 'crypto-bundle.mjs') }),
 ]);
+await copyFile(join(here, 'style.css'), join(out, 'style.css'));
 for (const f of ['logo.svg', 'vantrel-logo.svg']) await copyFile(join(here, 'assets', f), join(out, f));
 await writeFile(join(out, 'index.html'), fillPage(await readFile(join(here, 'index.html'), 'utf8'), profile));
 

@@ -18,7 +18,7 @@ const rows = readdirSync(dist).sort().map((name) => {
 const total = { file: 'total', raw: rows.reduce((s, r) => s + r.raw, 0), brotli: rows.reduce((s, r) => s + r.brotli, 0) };
 console.table([...rows, total]);
 console.log(`brotli total ${total.brotli} B of ${BUDGET} B (${((100 * total.brotli) / BUDGET).toFixed(1)} %)`);
-if (rows.length !== 6 || total.brotli >= BUDGET) {
-  console.error('over budget or not six files');
+if (rows.length !== 7 || total.brotli >= BUDGET) {
+  console.error('over budget or not seven files');
   process.exit(1);
 }

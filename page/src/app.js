@@ -2,13 +2,15 @@
 // opens the first screen.
 import { isDesktop } from './host/bridge.js';
 import { $, markDesktopOnly } from './lib/dom.js';
-import { installQuitQuestion } from './host/quit-question.js';
+import { offerQuitQuestion } from './host/quit-question.js';
+import { askQuit } from './lib/quit-question.js';
 import { SCREENS, setScreens, tab } from './router.js';
 import * as dash from './screens/dashboard/index.js';
 import * as earn from './screens/earn/index.js';
 import * as mining from './screens/mining/index.js';
 import * as network from './screens/network/index.js';
 import * as wallet from './screens/wallet/index.js';
+import { noticeFoundBlocks } from './state/block-notice.js';
 import { resumeOnLaunch } from './state/resume.js';
 
 const APP_VERSION = '2.3.0';
@@ -23,7 +25,8 @@ function wire() {
   if (!isDesktop) for (const card of document.querySelectorAll('.desktop-only')) markDesktopOnly(card);
   $('app-ver').textContent = APP_VERSION;
   dash.armNetworkRefresh();
-  installQuitQuestion();
+  noticeFoundBlocks();
+  offerQuitQuestion(askQuit);
 }
 
 wire();

@@ -183,8 +183,8 @@ function payeeKey(address, error) {
  * Everything a send's signer needs and nothing more: the coins it spends, the keys of their
  * owners alone, the recipient's and the change's scripts. Every check of a send happens here,
  * so a send that cannot be made fails before any key is handed on.
- * Gives { keys, picked, outputs, change, fee, feePaid } (feePaid: fee plus any change left to the
- * network); same arguments as buildSendTxHD.
+ * Gives { to, keys, picked, outputs, change, fee, feePaid } (to: the address paid, as read from
+ * `recipient`; feePaid: fee plus any change left to the network); same arguments as buildSendTxHD.
  */
 export function sendRequest(keyByAddr, changeAddr, recipient, amount, fee, coinsByAddr, daaScore) {
   const read = readRecipient(recipient);
@@ -202,7 +202,7 @@ export function sendRequest(keyByAddr, changeAddr, recipient, amount, fee, coins
   const keys = new Map(picked.map(({ owner }) => [owner, keyOf(allKeys, owner)]));
   // Change too small for an output of its own goes to the network too: the fee actually paid.
   const feePaid = change > DUST_CHANGE ? fee : fee + change;
-  return { keys, picked, outputs, change, fee, feePaid };
+  return { to: read.addr, keys, picked, outputs, change, fee, feePaid };
 }
 
 /** Each input's signature hash, in the order of `picked`. */

@@ -144,17 +144,29 @@ test('browser mode: mode line, desktop-only cards marked, no bridge use, no outs
   await page.screenshot({ path: join(OUT_DIR, 'dashboard-browser.png') });
 });
 
-test('the policy refuses inline script', async (t) => {
+test('the policy refuses inline script and inline style; the page itself needs neither and is styled by its sheet', async (t) => {
   const { page } = await openPage(t);
   const result = await page.evaluate(async () => {
+    const before = [...window.__csp];
     const s = document.createElement('script');
     s.textContent = 'window.__ran = true';
     document.body.append(s);
+    const sheet = document.createElement('style');
+    sheet.textContent = '#toast{z-index:7}';
+    document.head.append(sheet);
+    const box = document.createElement('div');
+    box.setAttribute('style', 'position:fixed;z-index:8');
+    document.body.append(box);
     await new Promise((ok) => setTimeout(ok, 50));
-    return { ran: window.__ran === true, csp: window.__csp };
+    const z = (el) => getComputedStyle(el).zIndex;
+    return { before, ran: window.__ran === true, toast: z(document.getElementById('toast')), box: z(box), csp: window.__csp };
   });
+  assert.deepEqual(result.before, [], 'the page broke its policy while loading');
   assert.equal(result.ran, false);
+  assert.equal(result.toast, '100', 'the stylesheet applies and an inline <style> does not');
+  assert.equal(result.box, 'auto', 'a style attribute does not apply');
   assert.match(result.csp.join(), /script-src/);
+  assert.match(result.csp.join(), /style-src/);
 });
 
 test('a toast shows, hides after 3.6 s, and a newer toast gets its full time', async (t) => {

@@ -49,7 +49,7 @@ describe('the window for keyboard and screen reader users', { skip }, () => {
   });
 
   const js = (script, args) => win.session.execute(script, args);
-  const text = (id) => js('return document.getElementById(arguments[0]).textContent', [id]);
+  const text = (id) => win.text(id);
   const waitForToast = (message, ms = SCAN_WAIT_MS) =>
     waitFor(async () => (await text('toast')) === message, ms, `toast "${message}"`);
   const children = (name) => childProcesses(win.session.hostPid).filter((p) => p.args[0].endsWith(`/${name}`));

@@ -1,24 +1,13 @@
 // A child that cannot be started: its role's log, as the page shows it, says why and what was tried.
 import assert from 'node:assert/strict';
-import { after, before, test } from 'node:test';
-import { missingPrerequisite, newSession, startDriver, tempHome } from '../lib/webdriver.mjs';
+import { test } from 'node:test';
+import { missingPrerequisite } from '../lib/webdriver.mjs';
+import { openWindow } from '../lib/window-suite.mjs';
 
-const skip = missingPrerequisite();
-
-let home;
-let driver;
-before(async () => {
-  if (skip) return;
-  home = tempHome();
-  driver = await startDriver(home.env);
-});
-after(async () => {
-  await driver?.stop();
-  home?.remove();
-});
-
-test('a pool engine at a wrong path leaves the reason and its command line in the pool log', { skip }, async () => {
-  const session = await newSession(driver);
+test('a pool engine at a wrong path leaves the reason and its command line in the pool log', { skip: missingPrerequisite() }, async (t) => {
+  const w = await openWindow();
+  t.after(w.close);
+  const { session } = w;
   const engine = '/nonexistent/lol miner';
   const started = await session.invoke('start_pool_miner', { engine, args: ['--user', 'talvo:qq.rig 1'] });
   assert.deepEqual(started, { ok: false, error: 'No such file or directory (os error 2)' });
@@ -28,5 +17,4 @@ test('a pool engine at a wrong path leaves the reason and its command line in th
     log.value,
     "could not start: No such file or directory (os error 2)\ncommand: '/nonexistent/lol miner' '--user' 'talvo:qq.rig 1'\n",
   );
-  await session.end();
 });

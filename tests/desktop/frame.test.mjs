@@ -9,11 +9,10 @@ const pause = (ms) => new Promise((ok) => setTimeout(ok, ms));
 test('desktop mode: full mode line, live desktop-only cards, and footer links leave the window alone', { skip: missingPrerequisite() }, async (t) => {
   const w = await openWindow({ systemHandler: true });
   t.after(w.close);
-  const { session, opened } = w;
+  const { session, opened, text } = w;
   // WebKit's window snapshot never answers when automation starts before the window's first paints.
   await pause(3000);
 
-  const text = (id) => session.execute(`return document.getElementById(arguments[0])?.textContent ?? null`, [id]);
   assert.equal(await waitFor(() => text('d-mode').then((m) => m !== '-' && m), 10000, 'the run-mode line'), 'Desktop · full node capable');
   assert.equal(await text('app-ver'), '2.3.0');
   const marked = await session.execute(`return document.querySelectorAll('.only-note, [aria-disabled=true]').length`);

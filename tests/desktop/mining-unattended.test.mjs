@@ -26,7 +26,7 @@ test('mining left alone: Browse, start at login, resume on launch, a killed node
   t.after(w.close);
   let { session } = w;
   const js = (script, args) => session.execute(script, args);
-  const text = (id) => js('return document.getElementById(arguments[0]).textContent', [id]);
+  const { text } = w;
   const value = (id) => js('return document.getElementById(arguments[0]).value', [id]);
   const setValue = (id, v) =>
     js(`const el = document.getElementById(arguments[0]); el.value = arguments[1]; el.dispatchEvent(new Event('change'))`, [id, v]);

@@ -6,7 +6,6 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { addrFromPriv, unhex } from '../../page/wallet/wallet.js';
-import { OUT_DIR } from '../lib/browser.mjs';
 import { BUILD_DIR, chartLineReach, childProcesses, isAlive, missingPrerequisite, newSession, waitFor } from '../lib/webdriver.mjs';
 import { openWindow, pageStarted } from '../lib/window-suite.mjs';
 import { isPrivateIPv4 } from '../../page/src/screens/mining/views.js';
@@ -23,20 +22,9 @@ const crashDirIn = (home) => join(home.root, 'crash');
 const NOTES = join(tmpdir(), `talvo-notifications-${process.pid}.log`);
 const skip = missingPrerequisite() || (!existsSync(ENGINE) && `no stand-in pool engine at ${ENGINE}`);
 
-/** A picture of the window for reviewers, not a check. */
-async function screenshot(session, t, name) {
-  try {
-    const png = await session.screenshot();
-    mkdirSync(OUT_DIR, { recursive: true });
-    writeFileSync(join(OUT_DIR, name), png);
-  } catch (e) {
-    t.diagnostic(`no screenshot: ${e.message}`);
-  }
-}
-
-function helpers(session) {
+function helpers(w) {
+  const { session, text } = w;
   const js = (script, args) => session.execute(script, args);
-  const text = (id) => js('return document.getElementById(arguments[0]).textContent', [id]);
   // The toast sits fixed over the bottom of the window: a button there would be covered by it.
   const press = async (css) => {
     await js(`document.querySelector(arguments[0]).scrollIntoView({ block: 'center' });
@@ -81,7 +69,7 @@ test('mining in the window with the stand-ins', { skip, timeout: 240000 }, async
   const { home, driver } = w;
   const argsFile = argsFileIn(home);
   let { session } = w;
-  const page = helpers(session);
+  const page = helpers(w);
 
   await t.test('solo start without a wallet asks for one and starts nothing', async () => {
     await session.click('#nav-mining');
@@ -133,7 +121,7 @@ test('mining in the window with the stand-ins', { skip, timeout: 240000 }, async
     await waitFor(async () => /^The solo miner stopped by itself \(.*crashing on demand.*\)\. Restarting in \d+ s\./.test(await page.text('m-gpu-log')),
       POLL_WAIT, 'the card to say the miner restarts');
     assert.match(await page.text('d-mining'), /^Restarting in \d+ s$/, 'the dashboard never calls it active');
-    await screenshot(session, tt, 'mining-restarting.png');
+    await w.screenshot(tt, 'mining-restarting');
     rmSync(crash);
     await waitFor(async () => /^Restarted 1 time; it last stopped by itself at \d\d:\d\d:\d\d\./.test(await page.text('m-gpu-log')),
       15000 + POLL_WAIT, 'the miner to run again');
@@ -176,7 +164,7 @@ test('mining in the window with the stand-ins', { skip, timeout: 240000 }, async
     }
     await waitFor(async () => (await page.text('m-workers')) === '2', POLL_WAIT, 'two rigs');
     await session.execute("document.getElementById('m-stratum-box').scrollIntoView({ block: 'center' })");
-    await screenshot(session, tt, 'mining-asic.png');
+    await w.screenshot(tt, 'mining-asic');
     await page.clickFor('m-asic-stop', 'Stratum stopped.');
     assert.equal(await page.hidden('m-stratum-box'), true);
   });
@@ -223,7 +211,7 @@ test('mining in the window with the stand-ins', { skip, timeout: 240000 }, async
     assert.match(running.uptime, /^\d+s$/);
     assert.equal(running.solo, '0 H/s', 'the Solo view shows the solo miner only');
     assert.match(running.dash, /^Pool engine \d+(\.\d+)? [KMGT]?H\/s$/);
-    await screenshot(session, tt, 'mining-pool-running.png');
+    await w.screenshot(tt, 'mining-pool-running');
     await page.clickFor('p-stop', 'Engine stopped.');
     await waitFor(async () => (await engineCard()).state === 'Stopped', POLL_WAIT, 'the engine card to read Stopped');
     assert.equal((await engineCard()).speed, '-');
@@ -283,7 +271,7 @@ test('mining in the window with the stand-ins', { skip, timeout: 240000 }, async
     await waitFor(() => !isAlive(hostPid), 10000, 'the host to end');
     await session.end();
     session = w.session = await newSession(driver);
-    const again = helpers(session);
+    const again = helpers(w);
     await pageStarted(session);
     assert.equal(await session.execute(`return document.getElementById('p-url').value`), POOL_URL);
     assert.equal(await session.execute(`return document.getElementById('p-worker').value`), 'rig7');

@@ -2,11 +2,11 @@
 // window and every child, "Quit and stop them" ends the app and its children.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { OUT_DIR } from '../lib/browser.mjs';
-import { BUILD_DIR, childProcesses, isAlive, missingPrerequisite, newSession, startDriver, tempHome, waitFor } from '../lib/webdriver.mjs';
+import { BUILD_DIR, childProcesses, isAlive, missingPrerequisite, waitFor } from '../lib/webdriver.mjs';
+import { openWindow } from '../lib/window-suite.mjs';
 
 const CLOSE_REQUEST = join(BUILD_DIR, 'tests', 'desktop', 'close-request');
 const ENGINE = join(BUILD_DIR, 'app', 'bin', 'talvo-poolminer');
@@ -21,14 +21,10 @@ function pressClose(pid) {
 }
 
 test('the close question in the window: keep running, then quit', { skip, timeout: 60000 }, async (t) => {
-  const home = tempHome();
   // The shared-memory renderer paints under Xvfb, so the picture shows the page as it is.
-  const driver = await startDriver({ ...home.env, WEBKIT_DISABLE_DMABUF_RENDERER: '1', TALVOD_STEP_MS: '40', TALVO_POOLMINER_STEP_MS: '300' });
-  t.after(async () => {
-    await driver.stop();
-    home.remove();
-  });
-  const session = await newSession(driver);
+  const w = await openWindow({ env: { WEBKIT_DISABLE_DMABUF_RENDERER: '1', TALVOD_STEP_MS: '40', TALVO_POOLMINER_STEP_MS: '300' } });
+  t.after(w.close);
+  const { session } = w;
   const question = () => session.execute(`const d = document.getElementById('modal');
     const t = (id) => document.getElementById(id).textContent;
     return d.open && [t('modal-title'), t('modal-text'), t('modal-ok'), t('modal-cancel')]`);
@@ -44,12 +40,7 @@ test('the close question in the window: keep running, then quit', { skip, timeou
   // pictured while the host awaits the answer).
   await session.execute("window.__answer = 'none'; globalThis.__talvoAskQuit(['node', 'pool']).then((a) => (window.__answer = a)); return 1");
   await waitFor(question, 5000, 'the page\'s question');
-  try {
-    mkdirSync(OUT_DIR, { recursive: true });
-    writeFileSync(join(OUT_DIR, 'quit-question.png'), await session.screenshot());
-  } catch (e) {
-    t.diagnostic(`no screenshot: ${e.message}`);
-  }
+  await w.screenshot(t, 'quit-question');
   await session.click('#modal-cancel');
   assert.equal(await waitFor(() => session.execute("return window.__answer !== 'none' && String(window.__answer)"), 2000, 'the answer'), 'false');
 
@@ -67,5 +58,4 @@ test('the close question in the window: keep running, then quit', { skip, timeou
   await session.execute("setTimeout(() => document.getElementById('modal-ok').click(), 50); return 1");
   await waitFor(() => !isAlive(session.hostPid), 10000, 'the app to end');
   for (const child of children) assert.ok(!isAlive(child.pid), `Quit ends ${child.args[0]}`);
-  await session.end();
 });

@@ -18,12 +18,12 @@ describe('desktop window and page origin', { skip }, () => {
        Promise.all(arguments[0].map((path) => fetch(path).then((r) =>
          [r.status, r.headers.get('content-type'), r.headers.get('content-security-policy')])))
          .then(done, (e) => done(String(e)));`,
-      [['/index.html', '/app.js', '/wallet.js', '/crypto-bundle.mjs', '/logo.svg', '/missing.js', '/']],
+      [['/index.html', '/style.css', '/app.js', '/wallet.js', '/crypto-bundle.mjs', '/logo.svg', '/missing.js', '/']],
     );
     assert.deepEqual(
       answers.map(([status, type]) => [status, status === 200 ? type.split(';')[0] : null]),
       [
-        [200, 'text/html'], [200, 'text/javascript'], [200, 'text/javascript'], [200, 'text/javascript'],
+        [200, 'text/html'], [200, 'text/css'], [200, 'text/javascript'], [200, 'text/javascript'], [200, 'text/javascript'],
         [200, 'image/svg+xml'], [404, null], [404, null],
       ],
     );

@@ -8,7 +8,7 @@ namespace talvo {
 namespace {
 
 TEST(PageAssets, EveryPageFileDecompressesAndNothingElseIsServed) {
-  for (auto path : {"/index.html", "/app.js", "/wallet.js", "/crypto-bundle.mjs", "/logo.svg", "/vantrel-logo.svg"}) {
+  for (auto path : {"/index.html", "/style.css", "/app.js", "/wallet.js", "/crypto-bundle.mjs", "/logo.svg", "/vantrel-logo.svg"}) {
     auto body = read_asset(path);
     ASSERT_TRUE(body) << path;
     EXPECT_FALSE(body->empty()) << path;
@@ -23,6 +23,7 @@ TEST(PageAssets, TheHeaderPolicyIsTheMetaTagsPolicy) {
   const std::string policy(content_security_policy());
   EXPECT_TRUE(policy.starts_with("default-src 'self';")) << policy;
   EXPECT_NE(policy.find("worker-src 'self'"), std::string::npos) << policy;
+  EXPECT_NE(policy.find("style-src 'self';"), std::string::npos) << "no inline style: " << policy;
   EXPECT_EQ(policy.find('%'), std::string::npos) << "placeholders filled: " << policy;
   EXPECT_NE(read_asset("/index.html")->find("<meta http-equiv=\"Content-Security-Policy\" content=\"" + policy + "\">"),
             std::string::npos);
@@ -35,6 +36,7 @@ TEST(PageAssets, ContentTypeByExtension) {
   } cases[] = {{"/index.html", "text/html; charset=utf-8"},
                {"/app.js", "text/javascript; charset=utf-8"},
                {"/crypto-bundle.mjs", "text/javascript; charset=utf-8"},
+               {"/style.css", "text/css; charset=utf-8"},
                {"/logo.svg", "image/svg+xml"},
                {"/notes.txt", "application/octet-stream"},
                {"/html", "application/octet-stream"}};

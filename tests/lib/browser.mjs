@@ -27,7 +27,7 @@ export async function routeExplorer(page, origin) {
   });
 }
 
-const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/javascript', '.svg': 'image/svg+xml' };
+const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/javascript', '.svg': 'image/svg+xml', '.css': 'text/css' };
 
 /** Serves a folder on 127.0.0.1 at a free port; resolves to { origin, close }. */
 export async function serveStatic(dir) {

@@ -1,7 +1,7 @@
 // The close question's words for the running children.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { runningText } from '../../page/src/host/quit-question.js';
+import { runningText } from '../../page/src/lib/quit-question.js';
 
 test('the question names each running child in words', () => {
   const cases = [

@@ -22,7 +22,9 @@ globalThis.__HOST__ = {
   },
 };
 const { resumeOnLaunch, onResumeNotes, RESUME_TEXTS } = await import('../../page/src/state/resume.js');
-const { runningRecord, stopChild, storeMiningSettings } = await import('../../page/src/state/children.js');
+const { stopChild } = await import('../../page/src/state/children.js');
+const { runningRecord } = await import('../../page/src/state/running-record.js');
+const { storeMiningSettings } = await import('../../page/src/state/mining-settings.js');
 const { setAccount } = await import('../../page/src/state/account.js');
 const { stopMiner } = await import('../../page/src/host/commands.js');
 

@@ -13,7 +13,7 @@ const coin = (amount) => ({
   utxoEntry: { amount, blockDaaScore: 1n, scriptPublicKey: { version: 0, scriptPublicKey: w.hex(w.p2pk(w.xonly(KEY))) } },
 });
 const review = (amount, coinAmount) =>
-  reviewText(TO, w.sendRequest(new Map([[OWN, KEY]]), OWN, TO, amount, w.FEE_DRIB, new Map([[OWN, [coin(coinAmount)]]]), DAA)).split('\n').slice(1);
+  reviewText(w.sendRequest(new Map([[OWN, KEY]]), OWN, TO, amount, w.FEE_DRIB, new Map([[OWN, [coin(coinAmount)]]]), DAA)).split('\n').slice(1);
 
 test('the review shows the fee actually paid, the leftover change added to it, and a fee larger than the amount', () => {
   const cases = [
@@ -31,4 +31,12 @@ test('the review shows the fee actually paid, the leftover change added to it, a
     [20000n, 40000n, ['Amount: 0.0002 TVO', 'Fee: 0.0002 TVO', 'Total: 0.0004 TVO', 'Coins spent: 1']],
   ];
   for (const [amount, coinAmount, lines] of cases) assert.deepEqual(review(amount, coinAmount), lines, `${amount} from ${coinAmount}`);
+});
+
+test('the review names the address the request pays, as the request read it from what was typed', () => {
+  const typed = `  ${TO.toUpperCase()} `;
+  const request = w.sendRequest(new Map([[OWN, KEY]]), OWN, typed, 1n, w.FEE_DRIB, new Map([[OWN, [coin(10n ** 8n)]]]), DAA);
+  assert.equal(request.to, TO);
+  assert.deepEqual(request.outputs[0].script, w.p2pk(w.decodeAddress(TO).payload));
+  assert.equal(reviewText(request).split('\n')[0], `To: ${TO}`);
 });

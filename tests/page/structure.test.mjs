@@ -41,6 +41,42 @@ const ROLE_HOMES = new Set(['page/src/host/roles.js', 'page/src/lib/role-names.j
 /** The role names page/src/host/roles.js declares (`NODE_ROLE = 'node'`). */
 const pageRoles = (source) => [...stripComments(source).matchAll(/\b[A-Z]+_ROLE\s*=\s*'(\w+)'/g)].map((m) => m[1]);
 
+/** The page files `source` (at `path`) imports, as paths from the repository root; packages left out. */
+const importsOf = (path, source) =>
+  [...source.matchAll(/(?:\bfrom\s*|\bimport\s*\(?\s*)['"]([^'"]+)['"]/g)]
+    .map((m) => m[1])
+    .filter((specifier) => specifier.startsWith('.'))
+    .map((specifier) => posix.normalize(posix.join(posix.dirname(path), specifier)));
+
+// The page's floors, lowest first: host/ is the contract with the host, the wallet library under it.
+// An import stays on its floor or goes down one or more, never up.
+const FLOORS = [
+  ['the wallet library', /^page\/wallet\//],
+  ['host/', /^page\/src\/host\//],
+  ['lib/', /^page\/src\/lib\//],
+  ['state/', /^page\/src\/(state\/|router\.js$)/],
+  ['the screens', /^page\/src\/screens\//],
+  ['the entry', /^page\/src\/app\.js$/],
+];
+const floorOf = (path) => FLOORS.findIndex(([, pattern]) => pattern.test(path));
+
+/** The imports in `files` (path → source) that run up a floor, and the files on no floor. [] when none. */
+function floorBreaches(files) {
+  const found = [];
+  for (const [path, raw] of Object.entries(files)) {
+    const from = floorOf(path);
+    if (from < 0) {
+      found.push(`${path} is on no floor of the page`);
+      continue;
+    }
+    for (const target of importsOf(path, stripComments(raw))) {
+      const to = floorOf(target);
+      if (to > from) found.push(`${path} imports ${target}: ${FLOORS[from][0]} sits below ${FLOORS[to][0]}`);
+    }
+  }
+  return found;
+}
+
 /**
  * The rule's breaches in `files` (path → source, paths from the repository root), given the markup's
  * ids and the host's command names in table order. [] when the page keeps the rule.
@@ -53,9 +89,7 @@ function breaches(files, ids, hostCommands) {
     const source = stripComments(raw);
     const screen = screenOf(path);
     const below = !screen && path !== 'page/src/app.js' && path.startsWith('page/src/');
-    for (const [, specifier] of source.matchAll(/(?:\bfrom\s*|\bimport\s*\(?\s*)['"]([^'"]+)['"]/g)) {
-      if (!specifier.startsWith('.')) continue;
-      const target = posix.normalize(posix.join(posix.dirname(path), specifier));
+    for (const target of importsOf(path, source)) {
       const other = screenOf(target);
       if (screen) {
         const allowed = other === screen || /^page\/src\/(state|lib|host)\//.test(target) || target === 'page/wallet/wallet.js';
@@ -211,6 +245,34 @@ test('each kind of breach is found', () => {
   ];
   for (const [name, path, source, want] of cases) {
     const found = breaches({ ...ok, [path]: source }, ids, ['node_status']);
+    assert.ok(found.some((text) => want.test(text)), `${name}: ${JSON.stringify(found)}`);
+  }
+});
+
+test('no import in the page runs up a floor', () => {
+  assert.deepEqual(floorBreaches(readPage()), []);
+});
+
+test('an import up a floor is found', () => {
+  const ok = {
+    'page/wallet/tx.js': "import { hex } from './address.js';",
+    'page/src/host/local-http.js': "import { fetchBounded } from '../../wallet/wallet.js';\nimport { invoke } from './bridge.js';",
+    'page/src/lib/role-names.js': "import { NODE_ROLE } from '../host/roles.js';",
+    'page/src/state/account.js': "import { tab } from '../router.js';\nimport { toast } from '../lib/dom.js';",
+    'page/src/router.js': "import { $ } from './lib/dom.js';",
+    'page/src/screens/wallet/send.js': "import { ACCT } from '../../state/account.js';\nimport { x } from './review.js';",
+    'page/src/app.js': "import * as wallet from './screens/wallet/index.js';",
+  };
+  assert.deepEqual(floorBreaches(ok), [], 'the fixture itself keeps the floors');
+  const cases = [
+    ['host/ imports lib/', 'page/src/host/quit-question.js', "import { askFirst } from '../lib/modal.js';", /host\/ sits below lib\//],
+    ['lib/ imports state/', 'page/src/lib/log-view.js', "import { ACCT } from '../state/account.js';", /lib\/ sits below state\//],
+    ['lib/ imports the router', 'page/src/lib/dom.js', "const r = await import('../router.js');", /lib\/ sits below state\//],
+    ['the wallet library imports the page', 'page/wallet/keys.js', "import { toast } from '../src/lib/dom.js';", /the wallet library sits below lib\//],
+    ['a file on no floor', 'page/src/helpers.js', '', /page\/src\/helpers\.js is on no floor/],
+  ];
+  for (const [name, path, source, want] of cases) {
+    const found = floorBreaches({ ...ok, [path]: source });
     assert.ok(found.some((text) => want.test(text)), `${name}: ${JSON.stringify(found)}`);
   }
 });

@@ -1,27 +1,9 @@
 // The question the host asks before the window closes while children run: the host calls
 // globalThis.__talvoAskQuit(roles) and quits on true, keeps running on false. The user may take their
-// time; the host quits anyway only when the page itself stops answering.
-import { askFirst } from '../lib/modal.js';
-import { theRole } from '../lib/role-names.js';
+// time; the host quits anyway only when the page itself stops answering. The words and the dialog are
+// the page's, above this floor: the entry hands them in.
 
-/** "the node, the solo miner and the pool engine" for ["node", "miner", "pool"]. */
-export function runningText(roles) {
-  const names = roles.map((role) => theRole(role));
-  return names.length > 1 ? `${names.slice(0, -1).join(', ')} and ${names.at(-1)}` : names.join('');
-}
-
-/**
- * Asks whether to quit while `roles` run; true to quit and stop them, false to keep running. It comes
- * before any other question: a question left open (a send review, a password) is cancelled, so the close
- * button is never held up by it.
- */
-export async function askQuit(roles) {
-  const text = `Still running: ${runningText(roles)}. Quitting stops ${roles.length > 1 ? 'them' : 'it'}.`;
-  const answer = await askFirst({ title: 'Quit TALVO?', text, ok: 'Quit and stop them', cancel: 'Keep running' });
-  return answer === true;
-}
-
-/** Offers the question to the host; the function's name is the host's. */
-export function installQuitQuestion() {
+/** Offers the host `askQuit(roles)` (a promise of true to quit) as its question; the function's name is the host's. */
+export function offerQuitQuestion(askQuit) {
   globalThis.__talvoAskQuit = askQuit;
 }

@@ -2,9 +2,10 @@
 // wallet, Earn paused. The user chooses once (the dashboard asks, the Mining screen's setting changes
 // it); nothing is sent before that. A notification holds fixed texts and figures only: text that looks
 // like a key, a recovery phrase or a password is never sent.
+import { signal } from './signal.js';
 import { NOTIFY_KEY } from './storage-keys.js';
 
-const listeners = new Set();
+const choiceChange = signal();
 
 /** 'on', 'off', or null while the user has not chosen. */
 export function notifyChoice() {
@@ -12,15 +13,13 @@ export function notifyChoice() {
   return choice === 'on' || choice === 'off' ? choice : null;
 }
 
-/** fn(choice) after every change of the choice. */
-export function onNotifyChoice(fn) {
-  listeners.add(fn);
-}
+/** fn(choice) after every change of the choice; gives its off. */
+export const onNotifyChoice = choiceChange.on;
 
 /** Stores the user's choice; turning them on asks the window for permission (the host grants the app's origin). */
 export async function setNotify(on) {
   localStorage.setItem(NOTIFY_KEY, on ? 'on' : 'off');
-  for (const fn of listeners) fn(notifyChoice());
+  choiceChange.emit(notifyChoice());
   if (on && typeof Notification !== 'undefined' && Notification.permission === 'default') {
     try {
       await Notification.requestPermission();

@@ -1,16 +1,14 @@
 // The open account: read through ACCT (a live binding, read-only outside this module), written only
 // through setAccount and updateAccount, which tell every listener.
 import { toast } from '../lib/dom.js';
+import { signal } from '../lib/signal.js';
 import { tab } from '../router.js';
 
 /** null while no wallet is open. */
 export let ACCT = null;
 
-const listeners = new Set();
-
-function changed() {
-  for (const fn of listeners) fn(ACCT);
-}
+const accountChange = signal();
+const changed = () => accountChange.emit(ACCT);
 
 /** Opens (account) or closes (null) the wallet and tells every listener. */
 export function setAccount(account) {
@@ -29,10 +27,8 @@ export function updateAccount(account, changes) {
   return true;
 }
 
-/** fn(account or null) runs after every change of the open account. */
-export function onAccountChange(fn) {
-  listeners.add(fn);
-}
+/** fn(account or null) runs after every change of the open account; gives its off. */
+export const onAccountChange = accountChange.on;
 
 // Devnet builds (test equipment, like the stand-in tools) let the window tests open an account
 // without the wallet screen; release bundles do not contain this line.

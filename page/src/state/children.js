@@ -8,15 +8,17 @@ import { childNotice } from '../lib/child-view.js';
 import { logNotice } from '../lib/log-view.js';
 import { theRole } from '../lib/role-names.js';
 import { notify } from '../lib/notify.js';
-import { MINING_SETTINGS_KEY, RUNNING_KEY } from '../lib/storage-keys.js';
+import { signal } from '../lib/signal.js';
 import { createWatchdog } from '../lib/watchdog.js';
+import { miningSettings, storeMiningSettings } from './mining-settings.js';
 import { onMiningStatus } from './mining.js';
 import { onNetworkNodeStatus, onNodeStatus, startSyncPoll } from './node.js';
+import { recordRunning } from './running-record.js';
 
 const COUNTDOWN_TICK_MS = 1000;
 const REASON_MAX_CHARS = 200;
 
-const listeners = new Set();
+const childChange = signal();
 let countdown = null;
 
 /** The last non-empty line of the role's log, shortened: why the child ended, as far as it said. */
@@ -26,49 +28,15 @@ async function lastLine(role) {
   return line.length > REASON_MAX_CHARS ? `${line.slice(0, REASON_MAX_CHARS)}…` : line;
 }
 
-/** The roles this page started that still run, each with how to start it again: { role: how }. What
- *  resume on launch starts; never holds a password the user did not choose to keep. */
-export function runningRecord() {
-  try {
-    const record = JSON.parse(localStorage.getItem(RUNNING_KEY));
-    return record !== null && typeof record === 'object' && !Array.isArray(record) ? record : {};
-  } catch {
-    return {};
-  }
-}
-
-function record(role, how) {
-  const all = runningRecord();
-  if (how === undefined) delete all[role];
-  else all[role] = how;
-  localStorage.setItem(RUNNING_KEY, JSON.stringify(all));
-}
-
-/** The stored mining settings: { autoRestart (on unless switched off), resume (off unless chosen) }. */
-export function miningSettings() {
-  let stored;
-  try {
-    stored = JSON.parse(localStorage.getItem(MINING_SETTINGS_KEY));
-  } catch {
-    stored = null; // a damaged record reads as the defaults
-  }
-  const settings = stored !== null && typeof stored === 'object' ? stored : {};
-  return { ...settings, autoRestart: settings.autoRestart !== false, resume: settings.resume === true };
-}
-
-export function storeMiningSettings(changes) {
-  localStorage.setItem(MINING_SETTINGS_KEY, JSON.stringify({ ...miningSettings(), ...changes }));
-}
-
 const lastPhase = new Map();
 
 function changed(role, state) {
-  for (const fn of listeners) fn(role, state);
+  childChange.emit(role, state);
   // Stopped for good, by itself: the user hears of it even with the window out of sight. The log's
   // line stays in the app (an engine may print what it was given).
   const before = lastPhase.get(role);
   lastPhase.set(role, state.phase);
-  if (['idle', 'failed', 'crashed', 'gaveUp'].includes(state.phase)) record(role, undefined); // not running any more
+  if (['idle', 'failed', 'crashed', 'gaveUp'].includes(state.phase)) recordRunning(role, undefined); // not running any more
   // A relaunched node is read at once: the cards would otherwise show the reading from before it ended.
   if (role === NODE_ROLE && before === 'restarting' && state.phase === 'running') startSyncPoll();
   if (before !== state.phase && (state.phase === 'crashed' || state.phase === 'gaveUp')) {
@@ -82,7 +50,7 @@ function changed(role, state) {
     countdown = setInterval(() => {
       for (const r of ROLES) {
         const st = watchdog.state(r);
-        if (st.phase === 'restarting') for (const fn of listeners) fn(r, st);
+        if (st.phase === 'restarting') childChange.emit(r, st);
       }
     }, COUNTDOWN_TICK_MS);
   } else if (!pending && countdown !== null) {
@@ -98,10 +66,8 @@ const watchdog = createWatchdog({
   onChange: changed,
 });
 
-/** fn(role, state) after every change of a role's state, and each second of a pending restart. */
-export function onChildChange(fn) {
-  listeners.add(fn);
-}
+/** fn(role, state) after every change of a role's state, and each second of a pending restart; gives its off. */
+export const onChildChange = childChange.on;
 
 export const childState = (role) => watchdog.state(role);
 
@@ -124,7 +90,7 @@ export async function startChild(role, start, how) {
     throw e;
   }
   watchdog.started(role, start);
-  if (how !== undefined) record(role, how);
+  if (how !== undefined) recordRunning(role, how);
   return answer;
 }
 
@@ -146,7 +112,7 @@ export async function nodeEnsure() {
     const answer = await startNode(false);
     if (answer === 'started' || !watched) {
       watchdog.started(NODE_ROLE, () => startNode(false));
-      record(NODE_ROLE, { mode: 'local' });
+      recordRunning(NODE_ROLE, { mode: 'local' });
     }
   } catch (e) {
     watchdog.failed(NODE_ROLE, String(e)); // the sync poll shows the node's real state
@@ -165,21 +131,8 @@ export function childNoticeIn(container, role) {
   });
 }
 
-// The newest block seen accepted and the bridge's block count, to tell a found block from one seen
-// before (the first reading only sets them).
-let blocksSeen = null;
-
-function noticeBlocks(status) {
-  const now = { solo: typeof status.lastBlock === 'string' ? status.lastBlock : '', bridge: Number(status.blocks) || 0 };
-  if (blocksSeen && ((now.solo && now.solo !== blocksSeen.solo) || now.bridge > blocksSeen.bridge)) {
-    notify('Block found', 'Your miner found a block. Its reward matures in your wallet.');
-  }
-  blocksSeen = now;
-}
-
 onMiningStatus((status, askedAt) => {
   for (const role of MINING_ROLES) watchdog.seen(role, status[role] === true, askedAt);
-  noticeBlocks(status);
 });
 const seeNode = (status, askedAt) => {
   if (status) watchdog.seen(NODE_ROLE, status.running === true, askedAt); // no answer says nothing

@@ -2,15 +2,14 @@
 import { isDesktop } from '../host/bridge.js';
 import { miningStatus } from '../host/commands.js';
 import { makePoll } from '../lib/poll.js';
+import { signal } from '../lib/signal.js';
 
 const MINE_POLL_MS = 4000;
-const listeners = new Set();
+const miningStatusRead = signal();
 
 /** fn(mining_status answer, when it was asked for in ms) runs after every tick that got one; a failed
- *  call keeps the last figures. */
-export function onMiningStatus(fn) {
-  listeners.add(fn);
-}
+ *  call keeps the last figures. Gives its off. */
+export const onMiningStatus = miningStatusRead.on;
 
 // What a change of is news: the readings (rates, log lines) move on every tick and are not.
 let lastState = '';
@@ -24,7 +23,7 @@ const minePoll = makePoll(async () => {
   } catch {
     return;
   }
-  for (const fn of listeners) fn(status, askedAt);
+  miningStatusRead.emit(status, askedAt);
   const state = stateOf(status);
   const changed = state !== lastState;
   lastState = state;

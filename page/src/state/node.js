@@ -3,21 +3,19 @@
 import { isDesktop } from '../host/bridge.js';
 import { nodeStatus } from '../host/commands.js';
 import { makePoll } from '../lib/poll.js';
+import { signal } from '../lib/signal.js';
 
 const SYNC_POLL_MS = 4000;
-const syncListeners = new Set();
-const networkListeners = new Set();
+const syncRead = signal();
+const networkRead = signal();
 
 /** fn(node_status answer or null when the call failed, when it was asked for in ms) runs after every
- *  tick of the node sync poll. */
-export function onNodeStatus(fn) {
-  syncListeners.add(fn);
-}
+ *  tick of the node sync poll. Gives its off. */
+export const onNodeStatus = syncRead.on;
 
-/** fn(node_status answer or null, when it was asked for) runs after every reading of the network node screen. */
-export function onNetworkNodeStatus(fn) {
-  networkListeners.add(fn);
-}
+/** fn(node_status answer or null, when it was asked for) runs after every reading of the network node
+ *  screen. Gives its off. */
+export const onNetworkNodeStatus = networkRead.on;
 
 // What a change of is news: the uptime and the log lines move on every tick and are not.
 let lastState = '';
@@ -37,7 +35,7 @@ async function readStatus() {
 export async function readNetworkNode() {
   const askedAt = Date.now();
   const status = await readStatus();
-  for (const fn of networkListeners) fn(status, askedAt);
+  networkRead.emit(status, askedAt);
   // A change this reading saw is the sync poll's news too: it reads at once, and at its full pace again.
   if (syncStarted && stateOf(status) !== lastState) syncPoll.tickNow();
   return status;
@@ -46,7 +44,7 @@ export async function readNetworkNode() {
 const syncPoll = makePoll(async () => {
   const askedAt = Date.now();
   const status = await readStatus();
-  for (const fn of syncListeners) fn(status, askedAt);
+  syncRead.emit(status, askedAt);
   const state = stateOf(status);
   const changed = state !== lastState;
   lastState = state;

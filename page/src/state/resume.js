@@ -5,10 +5,13 @@ import { isDesktop } from '../host/bridge.js';
 import { startNetworkNode, startPoolMiner, startSoloMiner, startStratum } from '../host/commands.js';
 import { MINER_ROLE, MINING_ROLES, NODE_ROLE, POOL_ROLE, STRATUM_ROLE } from '../host/roles.js';
 import { roleName } from '../lib/role-names.js';
+import { signal } from '../lib/signal.js';
 import { ACCT, onAccountChange } from './account.js';
-import { miningSettings, nodeEnsure, runningRecord, startChild } from './children.js';
+import { nodeEnsure, startChild } from './children.js';
+import { miningSettings } from './mining-settings.js';
 import { pollMining } from './mining.js';
 import { startSyncPoll } from './node.js';
+import { runningRecord } from './running-record.js';
 
 export const RESUME_TEXTS = {
   waitWallet: 'Mining resumes once your wallet is open: unlock it on the Wallet screen.',
@@ -16,18 +19,19 @@ export const RESUME_TEXTS = {
   failed: (role, reason) => `Could not resume the ${role}: ${reason}`,
 };
 
-const listeners = new Set();
+const notesChange = signal();
 let notes = [];
 
-/** fn(notes: texts) whenever what resume waits for or ran into changes. */
+/** fn(notes: texts) at once and whenever what resume waits for or ran into changes; gives its off. */
 export function onResumeNotes(fn) {
-  listeners.add(fn);
+  const off = notesChange.on(fn);
   fn(notes);
+  return off;
 }
 
 function setNotes(next) {
   notes = next;
-  for (const fn of listeners) fn(notes);
+  notesChange.emit(notes);
 }
 
 /** How each role in the record is started again; a record that cannot be followed gives null. */
@@ -96,10 +100,9 @@ export async function resumeOnLaunch() {
     return;
   }
   setNotes([...problems, RESUME_TEXTS.waitWallet]);
-  let waiting = true;
-  onAccountChange((acct) => {
-    if (!acct || !waiting) return;
-    waiting = false;
+  const off = onAccountChange((acct) => {
+    if (!acct) return;
+    off();
     startMiners();
   });
 }

@@ -2,6 +2,7 @@
 // and both chains, on import and on request), the raw-key account, and the cheap refresh that asks
 // only the addresses the account knows of (see `watchedIds`). Writes no element: progress goes to
 // the callers' callbacks, refreshes to the balance listeners, the results into the open account.
+import { signal } from '../lib/signal.js';
 import { ACCT, setAccount, updateAccount } from './account.js';
 import { addrFromPriv, deriveRange, deriveRangeLegacy, getBalance, getBalanceRetry } from '../../wallet/wallet.js';
 
@@ -259,29 +260,23 @@ export function scanAccount(onStatus) {
   return track(acct, promise, receivers);
 }
 
-const balanceListeners = new Set();
-const receivedListeners = new Set();
+const balance = signal();
+const received = signal();
 
 /**
  * fn(drib, account) runs when a refresh finds the total of an account, already read before, grown by
- * drib: a payment arrived. Discovery (a rescan) finding older coins is not an arrival.
+ * drib: a payment arrived. Discovery (a rescan) finding older coins is not an arrival. Gives its off.
  */
-export function onReceived(fn) {
-  receivedListeners.add(fn);
-}
+export const onReceived = received.on;
 
 /**
  * fn(state, account) runs as a balance refresh goes: "reading", then "read" or "offline". The
  * account's `readAt` is the time its balances were last read (unset until then): on "offline" its
- * figures are those of that time.
+ * figures are those of that time. Gives its off.
  */
-export function onBalance(fn) {
-  balanceListeners.add(fn);
-}
+export const onBalance = balance.on;
 
-const tell = (state, acct) => {
-  for (const fn of balanceListeners) fn(state, acct);
-};
+const tell = balance.emit;
 
 /**
  * Reads the open account's balances again; the listeners hear "offline" when they cannot be read.
@@ -319,7 +314,5 @@ async function readWatched(acct) {
     updateAccount(acct, { total });
   }
   acct.readAt = Date.now();
-  if (before !== null && acct.total > before) {
-    for (const fn of receivedListeners) fn(acct.total - before, acct);
-  }
+  if (before !== null && acct.total > before) received.emit(acct.total - before, acct);
 }

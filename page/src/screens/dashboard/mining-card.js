@@ -25,13 +25,14 @@ export function miningCard(st, children, now) {
       parts.push(`${roleLabel(role)} ${rates[role]}`);
       continue;
     }
-    const text = downText(children(role), now);
-    if (text) down.push({ role, text });
+    const state = children(role);
+    const text = downText(state, now);
+    if (text) down.push({ role, text, restarting: state.phase === 'restarting' });
   }
   const downDetail = down.map(({ role, text }) => `${roleLabel(role)}: ${text}`);
   if (parts.length) return { text: 'Active', dot: down.length ? 'a' : 'g', detail: [...parts, ...downDetail].join(' · ') };
   if (down.length) {
-    const restarting = down.find(({ text }) => text.startsWith('Restarting'));
+    const restarting = down.find((role) => role.restarting);
     return { text: (restarting ?? down[0]).text, dot: restarting ? 'a' : 'r', detail: downDetail.join(' · ') };
   }
   return { text: 'Off', dot: 'r', detail: IDLE_DETAIL };

@@ -3,7 +3,7 @@
 import { ACCT, onAccountChange } from '../../state/account.js';
 import { $, toast } from '../../lib/dom.js';
 import { AUTO_LOCK_KEY } from '../../lib/storage-keys.js';
-import { lock } from './flows.js';
+import { lock } from './unlock.js';
 
 const CHOICES = [0, 5, 15, 60];
 const DEFAULT_MINUTES = 15;

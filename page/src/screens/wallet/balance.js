@@ -1,11 +1,13 @@
 // The balance card: the total, the address count, what can be sent now and what is still maturing,
-// as each balance refresh goes.
+// as each balance refresh goes; Refresh and "Rescan addresses".
 import { ACCT, onAccountChange } from '../../state/account.js';
-import { $ } from '../../lib/dom.js';
+import { $, toast } from '../../lib/dom.js';
 import { asOfText, dribToTvo, fmtWait } from '../../lib/format.js';
-import { onBalance } from '../../state/scan.js';
+import { onBalance, refreshBalance, scanAccount } from '../../state/scan.js';
 import { DAA_PER_SECOND, FEE_DRIB, splitCoins } from '../../../wallet/wallet.js';
 import { fetchCoins } from './coins.js';
+import { onClick, withBusyButton } from './controls.js';
+import { firstHistoryPage } from './history.js';
 
 let latestSplit = 0;
 let shownFor = null; // the account whose coins the two lines describe
@@ -37,7 +39,23 @@ function showBalance(acct) {
 const staleBalance = (acct) =>
   acct.readAt ? { figure: dribToTvo(acct.total), age: `${asOfText(acct.readAt)}, explorer unreachable` } : { figure: 'offline', age: '' };
 
+/** "Rescan addresses": discovery again, the whole gap-limit scan, for funds sent to addresses further out. */
+export function rescan() {
+  const button = $('w-rescan-btn');
+  if (button.disabled || ACCT?.type !== 'hd') return;
+  return withBusyButton(button, 'Checking addresses…', async (setLabel) => {
+    const scan = scanAccount(setLabel);
+    if (await refreshBalance(scan)) toast(`Rescan done: ${ACCT.funded.length} address(es) hold funds.`);
+    else if (ACCT) toast('Rescan stopped: the explorer could not be reached. Try again later.', 'err');
+  });
+}
+
 export function bindBalance() {
+  onClick('w-refresh-btn', () => {
+    refreshBalance();
+    firstHistoryPage();
+  });
+  onClick('w-rescan-btn', rescan);
   // A closed wallet's account, keys and phrase included, must not stay in memory.
   onAccountChange((acct) => {
     if (!acct) shownFor = null;

@@ -1,23 +1,30 @@
-// The wallet screen: its three states and flows (flows.js) on top of the account scan
-// (state/scan.js), the open view's balance, receive, send and history cards, and the auto-lock.
+// The wallet screen: its three states (states.js), the stored wallets, the setup, unlock and backup
+// flows on top of the account scan (state/scan.js), the open view's balance, receive, send and history
+// cards, and the auto-lock.
 import { toast } from '../../lib/dom.js';
 import { dribToTvo } from '../../lib/format.js';
 import { notifyPayment } from '../../lib/notify.js';
 import { keepBalanceCurrent } from '../../state/live-balance.js';
 import { onReceived } from '../../state/scan.js';
 import { bindAutoLock } from './auto-lock.js';
+import { bindBackup } from './backup.js';
 import { bindBalance } from './balance.js';
-import { bindFlows } from './flows.js';
 import { bindHistory, firstHistoryPage } from './history.js';
 import { bindReceive } from './receive.js';
 import { bindSend } from './send.js';
-
-import { renderWallet } from './flows.js';
+import { bindSetup } from './setup.js';
+import { bindStates, renderWallet } from './states.js';
+import { bindStoredWallets } from './stored-wallets.js';
+import { bindUnlock } from './unlock.js';
 
 export { renderWallet };
 
 export function bind() {
-  bindFlows();
+  bindStoredWallets();
+  bindStates();
+  bindSetup();
+  bindUnlock();
+  bindBackup();
   bindBalance();
   bindReceive();
   bindSend();

@@ -1,8 +1,8 @@
 // The text of a send's review: everything the send pays, to whom, from how many coins.
 import { dribToTvo } from '../../lib/format.js';
 
-/** The review of a send request (sendRequest) to `to`: the fee is the fee actually paid. */
-export function reviewText(to, { outputs, fee, feePaid, picked }) {
+/** The review of a send request (sendRequest): the address it pays and the fee actually paid. */
+export function reviewText({ to, outputs, fee, feePaid, picked }) {
   const amount = outputs[0].amount;
   const leftover = feePaid - fee;
   const lines = [

@@ -35,10 +35,9 @@ export async function sendTx() {
   if (!toText.trim() || !amountText.trim()) return toast('Enter a recipient and amount.', 'err');
   const amount = readAmount(amountText);
   if (amount.error) return toast(amount.error, 'err');
-  // The exact address or nothing: what the review shows is what is paid.
+  // Refused before any coin is fetched; the address paid (and reviewed) is the one the request reads.
   const recipient = readRecipient(toText);
   if (recipient.error) return toast(recipient.error, 'err');
-  const to = recipient.addr;
 
   // Disabled before anything is awaited, while the coins are read and from OK to the explorer's
   // answer: one send at a time.
@@ -49,12 +48,12 @@ export async function sendTx() {
     const { daa, coins } = await fetchCoins(acct);
     // Every check of the send runs here, so a send that cannot be made fails before the review,
     // and the request reviewed is the one signed.
-    const request = planSend(acct, to, amount.drib, coins, daa);
+    const request = planSend(acct, toText, amount.drib, coins, daa);
     // The review is modal, so nothing behind it can be pressed: the button is live again to take the
     // focus back when it closes (a disabled one cannot, and the keyboard would be left nowhere).
     button.disabled = false;
     button.focus();
-    const confirmed = await ask({ title: 'Review your send', text: reviewText(to, request), ok: 'Send', cancel: 'Cancel', deliberate: true });
+    const confirmed = await ask({ title: 'Review your send', text: reviewText(request), ok: 'Send', cancel: 'Cancel', deliberate: true });
     if (!confirmed || ACCT !== acct) return;
     button.disabled = true;
     button.textContent = 'Sending…';

@@ -1,0 +1,22 @@
+// The resume record: the roles this page started that still run, and how each was started, kept in
+// local storage across a quit for resume on launch.
+import { RUNNING_KEY } from '../lib/storage-keys.js';
+
+/** The roles this page started that still run, each with how to start it again: { role: how }. What
+ *  resume on launch starts; never holds a password the user did not choose to keep. */
+export function runningRecord() {
+  try {
+    const record = JSON.parse(localStorage.getItem(RUNNING_KEY));
+    return record !== null && typeof record === 'object' && !Array.isArray(record) ? record : {};
+  } catch {
+    return {};
+  }
+}
+
+/** Keeps how `role` was started (undefined: forgets it). */
+export function recordRunning(role, how) {
+  const all = runningRecord();
+  if (how === undefined) delete all[role];
+  else all[role] = how;
+  localStorage.setItem(RUNNING_KEY, JSON.stringify(all));
+}
