@@ -157,7 +157,7 @@ function readBoth() {
 test('docs/commands.md, the host and the page agree on every argument, answer field and special answer', () => {
   const { doc, host, page, roles } = readBoth();
   assert.ok(Object.keys(doc).length > 10 && Object.keys(host.commands).length > 10, 'the doc\'s and the host\'s tables were read');
-  assert.deepEqual(doc.mining_status.fields.hashrate, 'string', 'object answers were read');
+  assert.equal(doc.mining_status.fields.hashrate, 'string', 'object answers were read');
   assert.deepEqual(contractBreaches(doc, host, page, roles), []);
 });
 
