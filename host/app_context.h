@@ -6,13 +6,12 @@
 #include <optional>
 #include <string>
 
+#include "app_id.h"
 #include "result.h"
 
 namespace talvo {
 
 class FileChooser;
-
-inline constexpr const char* kAppIdentifier = "org.talvo.desktop";
 
 struct TimeLimits {
   std::chrono::milliseconds peer_count{10'000};  // talvoctl run of node_peers

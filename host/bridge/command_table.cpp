@@ -1,6 +1,7 @@
 #include "command_table.h"
 
 #include "app_context.h"
+#include "commands/answers.h"
 #include "commands/file_commands.h"
 #include "commands/log_tail.h"
 #include "commands/miner_commands.h"
@@ -44,7 +45,7 @@ const CommandTable& command_table() {
       {"start_network_node", [](Arguments& a, AppContext& app, Procs& procs) -> Outcome {
          auto start = plan_network_node(app, procs, a.boolean("archival"));
          if (!start) return text_or_error(Result<std::string>::failure(start.error()));
-         if (start->already_running) return answer("running");
+         if (start->already_running) return answer(kRunningAnswer);
          return {Lane::lookup, [&app, &procs, start = *start]() -> Outcome {
                    std::string address = public_ip(app);
                    return {Lane::process, [&app, &procs, start, address] {

@@ -4,15 +4,13 @@
 // so no other lane ever waits for the user.
 #include <string>
 
+#include "answers.h"
 #include "result.h"
 
 namespace talvo {
 
 struct AppContext;
 class FileChooser;
-
-// The answer of a chooser the user closed without choosing.
-inline constexpr const char* kChooserCancelled = "cancelled";
 
 // The window's chooser, claimed for one call; fails when the window has none or another is open.
 Result<FileChooser*> claim_file_chooser(const AppContext& app);

@@ -1,5 +1,6 @@
 #include "miner_commands.h"
 
+#include "answers.h"
 #include "platform/paths.h"
 #include "ports.h"
 #include "roles.h"
@@ -15,14 +16,14 @@ Result<std::string> launch_into(const AppContext& app, ChildSlot& slot, const pl
   auto child = spawn_logged(app, command, role);
   if (!child) return Result<std::string>::failure(child.error());
   slot.set(std::move(*child));
-  return std::string("started");
+  return std::string(kStartedAnswer);
 }
 
 }  // namespace
 
 Result<std::string> start_solo_miner(const AppContext& app, Procs& procs, const std::string& address) {
   if (!address.starts_with("talvo:")) return Result<std::string>::failure("enter a valid talvo: address");
-  if (is_filled(procs.miner_child)) return std::string("running");
+  if (is_filled(procs.miner_child)) return std::string(kRunningAnswer);
   auto program = tool_path(app, "talvominer");
   if (!program) return Result<std::string>::failure(program.error());
   platform::Command command{*program, {"--rpcserver=" + node_rpc_address(), "--miningaddr=" + address}, std::nullopt};
@@ -30,7 +31,7 @@ Result<std::string> start_solo_miner(const AppContext& app, Procs& procs, const 
 }
 
 Result<std::string> start_stratum(const AppContext& app, Procs& procs) {
-  if (is_filled(procs.stratum_child)) return std::string("running");
+  if (is_filled(procs.stratum_child)) return std::string(kRunningAnswer);
   auto dir = data_subdir(app, "stratum");
   if (!dir) return Result<std::string>::failure(dir.error());
   if (auto written = write_stratum_config(*dir); !written) return Result<std::string>::failure(written.error());
@@ -45,23 +46,23 @@ Result<std::string> start_pool_miner(const AppContext& app, Procs& procs, const 
   auto program = platform::path_from_utf8(engine);
   // A relative path would run whatever lies at it in the host's working directory.
   if (!program.is_absolute()) return Result<std::string>::failure("the miner executable path must be absolute");
-  if (is_filled(procs.pool_child)) return std::string("running");
+  if (is_filled(procs.pool_child)) return std::string(kRunningAnswer);
   return launch_into(app, procs.pool_child, {program, args, std::nullopt}, kPoolRole);
 }
 
 std::string stop_miner(Procs& procs) {
   kill(procs.miner_child);
-  return "stopped";
+  return kStoppedAnswer;
 }
 
 std::string stop_stratum(Procs& procs) {
   kill(procs.stratum_child);
-  return "stopped";
+  return kStoppedAnswer;
 }
 
 std::string stop_pool_miner(Procs& procs) {
   kill(procs.pool_child);
-  return "stopped";
+  return kStoppedAnswer;
 }
 
 }  // namespace talvo

@@ -221,10 +221,11 @@ nlohmann::json mining_status(const AppContext& app, Procs& procs) {
   const std::string pool_tail = pool ? read_log_tail(app, kPoolRole, kPoolTailBudget) : "";
   const PoolLink link = parse_pool_link(pool_tail);
   auto optional_count = [](const std::optional<uint64_t>& count) { return count ? nlohmann::json(*count) : nlohmann::json(); };
+  // Whether each miner runs, keyed by its role as the page reads it.
   return {
-      {"miner", solo},
-      {"pool", pool},
-      {"stratum", bridge},
+      {kMinerRole, solo},
+      {kPoolRole, pool},
+      {kStratumRole, bridge},
       {"hashrate", figures.hashrate},
       {"poolHashrate", pool ? parse_pool_speed(pool_tail) : ""},
       {"workers", figures.workers},

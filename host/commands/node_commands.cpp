@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "answers.h"
 #include "ipv4.h"
 #include "platform/paths.h"
 #include "ports.h"
@@ -23,13 +24,13 @@ Result<std::string> launch_node(const AppContext& app, Procs& procs, const platf
   procs.node_child.set(std::move(*child));
   procs.node_started.set(std::chrono::steady_clock::now());
   procs.node_mode.set(mode);
-  return std::string("started");
+  return std::string(kStartedAnswer);
 }
 
 }  // namespace
 
 Result<std::string> start_node(const AppContext& app, Procs& procs, bool archival) {
-  if (is_filled(procs.node_child)) return std::string("running");
+  if (is_filled(procs.node_child)) return std::string(kRunningAnswer);
   auto dir = data_subdir(app, "node");
   if (!dir) return Result<std::string>::failure(dir.error());
   auto program = tool_path(app, "talvod");
@@ -60,7 +61,7 @@ Result<NetworkNodeStart> plan_network_node(const AppContext& app, Procs& procs, 
 Result<std::string> launch_network_node(const AppContext& app, Procs& procs, const NetworkNodeStart& start,
                                         const std::string& public_address) {
   if (procs.node_stops.get() != start.stops_seen) return Result<std::string>::failure(kStoppedBeforeStart);
-  if (is_filled(procs.node_child)) return std::string("running");
+  if (is_filled(procs.node_child)) return std::string(kRunningAnswer);
   platform::Command command = start.command;
   if (is_dotted_ipv4(public_address))
     command.args.push_back("--externalip=" + public_address + ":" + std::to_string(kNodePeerPort));
@@ -73,7 +74,7 @@ std::string stop_node(Procs& procs) {
   kill(procs.node_child);
   procs.node_mode.set("");
   procs.node_started.set(std::nullopt);
-  return "stopped";
+  return kStoppedAnswer;
 }
 
 }  // namespace talvo

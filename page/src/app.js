@@ -12,8 +12,8 @@ import * as network from './screens/network/index.js';
 import * as wallet from './screens/wallet/index.js';
 import { noticeFoundBlocks } from './state/block-notice.js';
 import { resumeOnLaunch } from './state/resume.js';
-
-const APP_VERSION = '2.3.0';
+// The version is written once, in package.json; the bundle takes that field alone.
+import { version as APP_VERSION } from '../../package.json';
 
 setScreens({ dash, wallet, mining, network, earn });
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "test_support.h"
 
 namespace talvo {
@@ -91,6 +93,23 @@ TEST_F(Bridge, AnswersAndTheirJsonTypes) {
                   {"workers", 0}, {"blocks", 0}, {"lastBlock", ""}, {"poolLink", ""}, {"poolError", ""},
                   {"poolAccepted", nullptr}, {"poolRejected", nullptr}, {"poolLines", json::array()}}));
 }
+
+#ifndef _WIN32
+// The login entry through the page's commands: the answer is the new state, read back the same.
+TEST_F(Bridge, StartAtLoginAnswersTheStateItSets) {
+  const char* before = std::getenv("XDG_CONFIG_HOME");
+  const std::string saved = before ? before : "";
+  setenv("XDG_CONFIG_HOME", dir.path.c_str(), 1);
+  EXPECT_EQ(call("start_at_login", json::object()).value, false);
+  EXPECT_EQ(call("set_start_at_login", {{"on", true}}).value, true);
+  EXPECT_EQ(call("start_at_login", json::object()).value, true);
+  EXPECT_EQ(call("set_start_at_login", {{"on", false}}).value, false);
+  EXPECT_EQ(call("start_at_login", json::object()).value, false);
+  EXPECT_FALSE(call("set_start_at_login", {{"on", "yes"}}).ok);
+  if (before) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  else unsetenv("XDG_CONFIG_HOME");
+}
+#endif
 
 }  // namespace
 }  // namespace talvo

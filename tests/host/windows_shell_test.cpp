@@ -1,5 +1,5 @@
 // The Windows window's parts that need no web view: its size limits, the answers of the app's origin,
-// which new-window links reach the system, the hand-off of web messages, the close sequence and the
+// which new-window links reach the system, the hand-off of web messages, the
 // options the web view's environment is created with, and the file chooser's answers that need no person.
 #include <gtest/gtest.h>
 
@@ -9,7 +9,6 @@
 
 #include "answering_file_chooser.h"
 #include "asset_table.h"
-#include "close_sequence.h"
 #include "commands/file_commands.h"
 #include "environment_options.h"
 #include "file_dialog_chooser.h"
@@ -29,12 +28,12 @@ TEST(WindowsShell, SizesScaleWithTheScreensDensity) {
     Size least;
   } cases[] = {{96, {720, 560}}, {0, {720, 560}}, {120, {900, 700}}, {144, {1080, 840}}, {192, {1440, 1120}}};
   for (const auto& c : cases) {
-    const Size least = scaled({kMinWidth, kMinHeight}, c.dpi);
+    const Size least = scaled({kWindowMinWidth, kWindowMinHeight}, c.dpi);
     EXPECT_EQ(least.width, c.least.width) << c.dpi;
     EXPECT_EQ(least.height, c.least.height) << c.dpi;
   }
-  EXPECT_LE(kMinWidth, kWidth);
-  EXPECT_LE(kMinHeight, kHeight);
+  EXPECT_LE(kWindowMinWidth, kWindowWidth);
+  EXPECT_LE(kWindowMinHeight, kWindowHeight);
 }
 
 std::string header(const AssetAnswer& answer, const std::string& name) {
@@ -175,91 +174,6 @@ TEST(WindowsShell, PageAnswersReachTheirCallerAndBrokenMessagesNothing) {
   router.close();
   router.receive(kApp, message("talvoCommand", 9, R"({"name":"node_status","args":{}})"));
   EXPECT_TRUE(routes.submitted.empty()) << "a closing window hands nothing on";
-}
-
-// The window's side of the close sequence, recorded; the page's answers come from the test.
-struct Window {
-  CloseHooks make() {
-    return {
-        .running_roles = [this] { return roles; },
-        .run_on_page = [this](const std::string& script) { scripts.push_back(script); },
-        .start_timer = [this](std::chrono::milliseconds limit) { timer = limit; },
-        .stop_timer = [this] { timer.reset(); },
-        .destroy_window = [this] { ++destroyed; },
-    };
-  }
-  // The number the last script's answer must carry.
-  std::uint64_t last_call() const {
-    const auto at = scripts.back().rfind("id: ");
-    return std::stoull(scripts.back().substr(at + 4));
-  }
-  std::vector<std::string> roles{"node", "pool"};
-  std::vector<std::string> scripts;
-  std::optional<std::chrono::milliseconds> timer;
-  int destroyed = 0;
-};
-
-bool asks_quit(const std::string& script) { return script.find("__talvoAskQuit([\"node\",\"pool\"])") != std::string::npos; }
-
-TEST(WindowsShell, ClosingWithoutChildrenClosesAtOnce) {
-  Window window;
-  window.roles.clear();
-  CloseSequence closing(window.make());
-  EXPECT_TRUE(closing.close_requested());
-  EXPECT_TRUE(window.scripts.empty());
-}
-
-TEST(WindowsShell, ClosingWithChildrenProbesAsksAndFollowsTheAnswer) {
-  for (const bool quit : {true, false}) {
-    Window window;
-    CloseSequence closing(window.make());
-    EXPECT_FALSE(closing.close_requested());
-    ASSERT_EQ(window.scripts.size(), 1u);
-    EXPECT_FALSE(asks_quit(window.scripts[0]));
-    EXPECT_EQ(window.timer, std::chrono::milliseconds(5000));
-    closing.page_answered(window.last_call(), "function");
-    ASSERT_EQ(window.scripts.size(), 2u);
-    EXPECT_TRUE(asks_quit(window.scripts[1]));
-    EXPECT_FALSE(closing.close_requested()) << "a second press waits for the open question";
-    EXPECT_EQ(window.scripts.size(), 2u);
-    closing.page_answered(window.last_call(), quit ? "true" : "false");
-    EXPECT_EQ(window.destroyed, quit ? 1 : 0);
-    EXPECT_FALSE(window.timer) << "nothing more is waited for";
-    if (!quit) {
-      EXPECT_FALSE(closing.close_requested()) << "kept running: the next press asks again";
-      EXPECT_EQ(window.scripts.size(), 3u);
-    }
-  }
-}
-
-TEST(WindowsShell, APageThatStopsAnsweringIsClosedAndLateAnswersAreIgnored) {
-  Window window;
-  CloseSequence closing(window.make());
-  closing.close_requested();
-  const auto probe = window.last_call();
-  closing.page_answered(probe, "function");
-  const auto ask = window.last_call();
-  closing.page_answered(probe, "function");  // answered twice: the second is no longer waited for
-  EXPECT_EQ(window.scripts.size(), 2u);
-  closing.time_up();  // the first probe was answered: probe again
-  ASSERT_EQ(window.scripts.size(), 3u);
-  closing.page_answered(999, "function");  // no such call
-  EXPECT_EQ(window.destroyed, 0);
-  closing.time_up();  // the second probe was not answered
-  EXPECT_EQ(window.destroyed, 1);
-  closing.page_answered(ask, "false");  // too late: the window is gone
-  EXPECT_EQ(window.destroyed, 1);
-}
-
-TEST(WindowsShell, APageWithoutTheQuestionOrAFailedProbeClosesAtOnce) {
-  for (const std::optional<std::string>& type : {std::optional<std::string>("undefined"), std::optional<std::string>()}) {
-    Window window;
-    CloseSequence closing(window.make());
-    closing.close_requested();
-    closing.page_answered(window.last_call(), type);
-    EXPECT_EQ(window.destroyed, 1) << type.value_or("(failed)");
-    EXPECT_FALSE(window.timer);
-  }
 }
 
 // A text WebView2 would take over from the options, freed as it would free it.

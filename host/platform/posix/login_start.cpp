@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "app_context.h"
+#include "app_id.h"
 #include "platform/files.h"
 
 namespace talvo::platform {

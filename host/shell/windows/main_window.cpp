@@ -7,6 +7,7 @@
 #include <wrl/client.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -15,10 +16,10 @@
 #include "app_context.h"
 #include "app_origin.h"
 #include "bridge/call_broker.h"
+#include "bridge/close_sequence.h"
 #include "bridge/command_table.h"
 #include "bridge/page_scripts.h"
 #include "build_profile.h"
-#include "close_sequence.h"
 #include "com_handler.h"
 #include "environment_options.h"
 #include "file_dialog_chooser.h"
@@ -96,13 +97,14 @@ struct Shell {
   CloseHooks hooks() {
     return {
         .running_roles = [this] { return running_roles(this->procs); },
-        .run_on_page = [this](const std::string& script) {
-          if (view) view->ExecuteScript(wide(script).c_str(), nullptr);
+        // WebView2 cannot await a script's promise: the call posts its answer on kPageAnswerChannel.
+        .run_on_page = [this](const std::string& body, std::uint64_t id) {
+          if (view) view->ExecuteScript(wide(page_call_script(body, id)).c_str(), nullptr);
         },
         .start_timer = [this](std::chrono::milliseconds limit) {
           SetTimer(window, kProbeTimer, static_cast<UINT>(limit.count()), nullptr);
         },
-        .stop_timer = [this] { KillTimer(window, kProbeTimer); },
+        .stop_waiting = [this] { KillTimer(window, kProbeTimer); },
         .destroy_window = [this] { DestroyWindow(window); },
     };
   }
@@ -270,7 +272,7 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
   if (!shell) return DefWindowProcW(window, message, wparam, lparam);
   switch (message) {
     case WM_GETMINMAXINFO: {
-      const Size least = scaled({kMinWidth, kMinHeight}, GetDpiForWindow(window));
+      const Size least = scaled({kWindowMinWidth, kWindowMinHeight}, GetDpiForWindow(window));
       auto* info = reinterpret_cast<MINMAXINFO*>(lparam);
       info->ptMinTrackSize = {least.width, least.height};
       return 0;
@@ -339,15 +341,15 @@ int run_main_window(AppContext& app, Procs& procs, const ShellOptions& options) 
   type.lpszClassName = kWindowClass;
   RegisterClassExW(&type);
   // Created hidden at the system's DPI, then sized for the DPI of the screen it is on.
-  shell.window = CreateWindowExW(0, kWindowClass, kTitle, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, kWidth,
-                                 kHeight, nullptr, nullptr, type.hInstance, nullptr);
+  shell.window = CreateWindowExW(0, kWindowClass, wide(kWindowTitle).c_str(), WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                                 CW_USEDEFAULT, kWindowWidth, kWindowHeight, nullptr, nullptr, type.hInstance, nullptr);
   if (!shell.window) {
     tell_user("TALVO Desktop cannot create its window.", options.stderr_messages);
     return 1;
   }
   SetWindowLongPtrW(shell.window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&shell));
   shell.file_chooser.set_window(shell.window, kChooserAsked);
-  const Size size = scaled({kWidth, kHeight}, GetDpiForWindow(shell.window));
+  const Size size = scaled({kWindowWidth, kWindowHeight}, GetDpiForWindow(shell.window));
   SetWindowPos(shell.window, nullptr, 0, 0, size.width, size.height, SWP_NOMOVE | SWP_NOZORDER);
   ShowWindow(shell.window, SW_SHOWDEFAULT);
 

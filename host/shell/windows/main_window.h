@@ -1,6 +1,6 @@
 #pragma once
 // The Windows window: a Win32 frame with a WebView2 controller on the app's start page.
-#include <string>
+#include "shell_options.h"
 
 namespace talvo {
 struct AppContext;
@@ -8,11 +8,6 @@ struct Procs;
 }  // namespace talvo
 
 namespace talvo::shell::windows {
-
-struct ShellOptions {
-  bool stderr_messages = false;  // tell the user on standard error instead of in a message box (tests)
-  std::string file_chooser_answer;  // a path every file chooser answers at once (tests only)
-};
 
 // Opens the window and runs until it is closed; answers the process exit status (kExitNoRuntime when
 // the WebView2 runtime is missing).

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "platform/windows/win_text.h"
-#include "window_rules.h"
+#include "window_frame.h"
 
 namespace talvo::shell::windows {
 
@@ -24,7 +24,8 @@ void tell_user(const std::string& text, bool to_stderr) {
     return;
   }
   const auto wide = platform::wide_from_utf8(text).value_or(L"TALVO Desktop cannot start.");
-  MessageBoxW(nullptr, wide.c_str(), kTitle, MB_OK | MB_ICONERROR);
+  const auto title = platform::wide_from_utf8(kWindowTitle).value_or(L"");
+  MessageBoxW(nullptr, wide.c_str(), title.c_str(), MB_OK | MB_ICONERROR);
 }
 
 }  // namespace talvo::shell::windows

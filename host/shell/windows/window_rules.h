@@ -6,13 +6,9 @@
 #include <utility>
 #include <vector>
 
-namespace talvo::shell::windows {
+#include "window_frame.h"
 
-inline constexpr const wchar_t* kTitle = L"TALVO Desktop";
-inline constexpr int kWidth = 1000;
-inline constexpr int kHeight = 780;
-inline constexpr int kMinWidth = 720;
-inline constexpr int kMinHeight = 560;
+namespace talvo::shell::windows {
 
 struct Size {
   int width;

@@ -31,5 +31,8 @@ export const setStartAtLogin = (on) => invoke('set_start_at_login', { on });
 export const chooseFile = (title) => invoke('choose_file', { title });
 /** Asks where to save (proposing `name`) and writes `text` there: resolves to the path, or CHOOSER_CANCELLED. */
 export const saveFile = (title, name, text) => invoke('save_file', { title, name, text });
+// The special answers the page reads (the host's host/commands/answers.h).
+/** A start's answer when it launched the child (one that already ran answers otherwise). */
+export const STARTED = 'started';
 /** The answer of a file chooser the user closed without choosing. */
 export const CHOOSER_CANCELLED = 'cancelled';

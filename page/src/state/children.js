@@ -2,7 +2,7 @@
 // watchdog that starts again one that ended by itself. Cards show a role's notice through
 // childNoticeIn; the dashboard reads childState.
 import { isDesktop } from '../host/bridge.js';
-import { logTail, startNode } from '../host/commands.js';
+import { logTail, STARTED, startNode } from '../host/commands.js';
 import { MINING_ROLES, NODE_ROLE, ROLES } from '../host/roles.js';
 import { childNotice } from '../lib/child-view.js';
 import { logNotice } from '../lib/log-view.js';
@@ -110,7 +110,7 @@ export async function nodeEnsure() {
   const watched = watchdog.state(NODE_ROLE).phase === 'running';
   try {
     const answer = await startNode(false);
-    if (answer === 'started' || !watched) {
+    if (answer === STARTED || !watched) {
       watchdog.started(NODE_ROLE, () => startNode(false));
       recordRunning(NODE_ROLE, { mode: 'local' });
     }

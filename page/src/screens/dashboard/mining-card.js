@@ -16,7 +16,7 @@ export function miningCard(st, children, now) {
   const down = [];
   const figure = (text) => rateText(text) || 'running';
   const rates = {
-    [MINER_ROLE]: st.stratum === true ? 'running' : figure(st.hashrate),
+    [MINER_ROLE]: st[STRATUM_ROLE] === true ? 'running' : figure(st.hashrate),
     [STRATUM_ROLE]: figure(st.hashrate),
     [POOL_ROLE]: st.poolLink === 'connected' ? figure(st.poolHashrate) : 'connecting to the pool',
   };

@@ -6,7 +6,7 @@ import { $, setText, toast } from '../../lib/dom.js';
 import { fmtHash, parseHashRate } from '../../lib/format.js';
 import { isDesktop } from '../../host/bridge.js';
 import { setStartAtLogin, startAtLogin } from '../../host/commands.js';
-import { NODE_ROLE } from '../../host/roles.js';
+import { MINER_ROLE, NODE_ROLE, STRATUM_ROLE } from '../../host/roles.js';
 import { notifyChoice, onNotifyChoice, setNotify } from '../../lib/notify.js';
 import { showNodeCard } from '../../lib/sync-progress.js';
 import { childNoticeIn, setAutoRestart } from '../../state/children.js';
@@ -43,9 +43,9 @@ export const showSoloView = () => showView(SOLO_VIEW);
 function showFigures(st) {
   setText('m-hashrate', st.hashrate || '0 H/s');
   // Workers are the bridge's rigs: the count means nothing while the bridge does not run.
-  setText('m-workers', st.stratum === true ? String(st.workers ?? 0) : '-');
+  setText('m-workers', st[STRATUM_ROLE] === true ? String(st.workers ?? 0) : '-');
   setText('m-blocks', String(st.blocks ?? 0));
-  const active = st.miner === true || st.stratum === true;
+  const active = st[MINER_ROLE] === true || st[STRATUM_ROLE] === true;
   chart.add(active ? parseHashRate(st.hashrate) ?? NaN : 0);
 }
 

@@ -178,7 +178,7 @@ export function bindPool() {
   childNoticeIn($('p-engine-log'), POOL_ROLE);
   onMiningStatus((st) => {
     last = {
-      running: st.pool === true, rate: st.poolHashrate, link: st.poolLink, error: st.poolError,
+      running: st[POOL_ROLE] === true, rate: st.poolHashrate, link: st.poolLink, error: st.poolError,
       accepted: st.poolAccepted, rejected: st.poolRejected,
     };
     showEngine();

@@ -1,8 +1,8 @@
 #include "close_sequence.h"
 
-#include "bridge/page_scripts.h"
+#include "page_scripts.h"
 
-namespace talvo::shell::windows {
+namespace talvo {
 
 bool CloseSequence::close_requested() {
   roles_ = hooks_.running_roles();
@@ -52,14 +52,14 @@ void CloseSequence::follow(QuitQuestion::Step step) {
 
 std::uint64_t CloseSequence::call(const std::string& body) {
   const std::uint64_t id = ++last_call_;
-  hooks_.run_on_page(page_call_script(body, id));
+  hooks_.run_on_page(body, id);
   return id;
 }
 
 void CloseSequence::stop_waiting() {
-  hooks_.stop_timer();
+  hooks_.stop_waiting();
   probe_ = 0;
   ask_ = 0;
 }
 
-}  // namespace talvo::shell::windows
+}  // namespace talvo

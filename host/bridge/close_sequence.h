@@ -1,23 +1,27 @@
 #pragma once
-// The window's close button while children run, for WebView2: asks the page (QuitQuestion) through
-// page_call_script, probes meanwhile that it still answers, and closes on its answer or when it stops
-// answering. Free of Win32 and WebView2 calls: the shell gives it the hooks and the page's answers.
+// The window's close button while children run, for every shell: asks the page (QuitQuestion) through
+// the host's calls on the page (page_scripts.h), probes meanwhile that it still answers, and closes on
+// its answer or when it stops answering. Free of toolkit calls: the shell gives it the hooks and the
+// page's answers.
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "quit_question.h"
 
-namespace talvo::shell::windows {
+namespace talvo {
 
 struct CloseHooks {
   std::function<std::vector<std::string>()> running_roles;
-  std::function<void(const std::string& script)> run_on_page;  // answers come to page_answered
+  // Runs the call `body` on the page; its answer (text, or none when it failed or answered anything
+  // else) comes back to page_answered under `id`.
+  std::function<void(const std::string& body, std::uint64_t id)> run_on_page;
   std::function<void(std::chrono::milliseconds)> start_timer;  // time_up once, unless stopped
-  std::function<void()> stop_timer;
+  std::function<void()> stop_waiting;  // the timer stops; the calls made so far need no answer
   std::function<void()> destroy_window;  // ends every child (the window-destroyed rule)
 };
 
@@ -28,8 +32,7 @@ class CloseSequence {
   // The close button: true when the window may close now; false keeps it (the page is being asked).
   bool close_requested();
 
-  // The answer of the host's call number `id` (kPageAnswerChannel); answers of calls no longer waited
-  // for are ignored.
+  // The answer of the host's call number `id`; answers of calls no longer waited for are ignored.
   void page_answered(std::uint64_t id, std::optional<std::string> text);
 
   // The probe's time limit passed.
@@ -48,4 +51,4 @@ class CloseSequence {
   std::uint64_t ask_ = 0;
 };
 
-}  // namespace talvo::shell::windows
+}  // namespace talvo

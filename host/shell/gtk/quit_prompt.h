@@ -1,15 +1,14 @@
 #pragma once
-// The window's close button while children run: asks the page whether to quit (QuitQuestion), probes
-// meanwhile that the page still answers, and closes the window on its answer or when it stops answering.
-// The calls and their answers are the bridge's texts (bridge/page_scripts.h); this only delivers them.
+// The window's close button while children run: the close sequence (bridge/close_sequence.h) decides;
+// this delivers its calls to the page, their answers back, its time limit and the window's end.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
-#include "quit_question.h"
+#include "bridge/close_sequence.h"
 
 namespace talvo {
 struct Procs;
@@ -19,7 +18,7 @@ namespace talvo::shell {
 
 class QuitPrompt {
  public:
-  explicit QuitPrompt(Procs& procs) : procs_(procs) {}
+  explicit QuitPrompt(Procs& procs);
   ~QuitPrompt();
   QuitPrompt(const QuitPrompt&) = delete;
   QuitPrompt& operator=(const QuitPrompt&) = delete;
@@ -28,24 +27,19 @@ class QuitPrompt {
   void install(GtkWidget* window, WebKitWebView* view);
 
  private:
+  struct Call;  // one call on the page, waiting for its answer
+
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
-  static void on_probed(GObject* view, GAsyncResult* result, gpointer self);
+  static void on_answer(GObject* view, GAsyncResult* result, gpointer call);
   static gboolean on_time_up(gpointer self);
-  static void on_answer(GObject* view, GAsyncResult* result, gpointer self);
   static std::optional<std::string> answer_text(GObject* view, GAsyncResult* result, bool& cancelled);
-  void call_page(const std::string& body, GAsyncReadyCallback done);
-  void follow(QuitQuestion::Step step);
-  void probe();
-  void ask();
-  void close();
+  void call_page(const std::string& body, std::uint64_t id);
   void stop_waiting();
 
-  Procs& procs_;
-  QuitQuestion question_;
+  CloseSequence closing_;
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
-  std::vector<std::string> roles_;   // the running roles the question names
   GCancellable* pending_ = nullptr;  // the calls to the page, while the question is open
   guint timer_ = 0;                  // the last probe's time limit, while the question is open
 };

@@ -19,16 +19,12 @@
 #include "page_assets.h"
 #include "page_bridge.h"
 #include "procs.h"
+#include "window_frame.h"
 #include "quit_prompt.h"
 
 namespace talvo::shell {
 namespace {
 
-constexpr const char* kTitle = "TALVO Desktop";
-constexpr int kWidth = 1000;
-constexpr int kHeight = 780;
-constexpr int kMinWidth = 720;
-constexpr int kMinHeight = 560;
 // How long closing waits for a command still running (a relay call may take minutes) before the
 // process ends without it.
 constexpr std::chrono::seconds kCloseGrace{3};
@@ -150,12 +146,12 @@ void on_activate(GtkApplication* application, gpointer data) {
   if (!view || !window) fatal("cannot create the window");
   shell->view = WEBKIT_WEB_VIEW(view);
 
-  gtk_window_set_title(GTK_WINDOW(window), kTitle);
+  gtk_window_set_title(GTK_WINDOW(window), kWindowTitle);
   set_icon(GTK_WINDOW(window));
-  gtk_window_set_default_size(GTK_WINDOW(window), kWidth, kHeight);
+  gtk_window_set_default_size(GTK_WINDOW(window), kWindowWidth, kWindowHeight);
   GdkGeometry limits{};
-  limits.min_width = kMinWidth;
-  limits.min_height = kMinHeight;
+  limits.min_width = kWindowMinWidth;
+  limits.min_height = kWindowMinHeight;
   gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &limits, GDK_HINT_MIN_SIZE);
   gtk_container_add(GTK_CONTAINER(window), view);
 
