@@ -34,8 +34,9 @@ inline constexpr LogPace kLogCheckPace{std::chrono::milliseconds(100), std::chro
 // `fastest_per_second` bytes a second (0: nothing grew).
 std::chrono::milliseconds next_look(std::uintmax_t room, double fastest_per_second, const LogPace& pace);
 
-// Cuts `log` to its newest part when it is longer than bound.limit; true when it cut. A missing log,
-// or one that is not a regular file, is left alone. Bytes the writer appends while the cut copies are
+// Cuts `log` to its newest part when it is longer than bound.limit; true when it cut. A missing log, or
+// one that is not a file of its own (a link, a hard link, a pipe), is left alone; the look and the cut
+// work on one open file. Bytes the writer appends while the cut copies are
 // carried over; only those written in the instant between the last look and the truncation are lost.
 bool bound_log(const std::filesystem::path& log, const LogBound& bound);
 
