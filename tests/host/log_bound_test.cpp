@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <functional>
+#include <thread>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -55,6 +57,56 @@ TEST(LogBound, CutsOnlyPastTheLimitAndKeepsTheNewestWholeLines) {
   std::filesystem::create_symlink(target, dir.path / "link.log");
   EXPECT_FALSE(bound_log(dir.path / "link.log", bound));
   EXPECT_EQ(test::read_file(target), long_log);
+}
+
+// Something planted at a log's path with no role running (a hard link to another file of the user's, a
+// symbolic link), or swapped in between a look and the cut, is never cut: the look and the cut work on
+// one open file, checked to be the log's own.
+TEST(LogBound, NothingButALogOfItsOwnIsEverCut) {
+  namespace fs = std::filesystem;
+  const LogBound bound{100, 44};
+  const std::string secret = numbered_lines(0, 20);  // 150 bytes: past the limit
+  TempDir dir;
+  const auto victim = dir.path / "victim.txt";
+  const auto log = dir.path / "x.log";
+  const struct {
+    const char* planted;
+    std::function<void()> plant;
+  } cases[] = {
+      {"hard link", [&] { fs::create_hard_link(victim, log); }},
+      {"symbolic link", [&] { fs::create_symlink(victim, log); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.planted);
+    test::write_file(victim, secret);
+    c.plant();
+    EXPECT_FALSE(bound_log(log, bound));
+    {
+      LogKeeper keeper([&] { return std::vector{log}; }, bound, {std::chrono::milliseconds(1), std::chrono::milliseconds(5)});
+      ASSERT_TRUE(test::wait_until([&] { return keeper.rounds() > 3; }, std::chrono::seconds(10)));
+    }
+    EXPECT_EQ(test::read_file(victim), secret);
+    fs::remove(log);
+  }
+
+  // A log of its own and a link to the victim take turns at the path while the cut runs.
+  test::write_file(victim, secret);
+  std::atomic<bool> done{false};
+  std::thread swapper([&] {
+    const auto next = dir.path / "next";
+    for (int turn = 0; !done; ++turn) {
+      if (turn % 2) {
+        test::write_file(next, secret);
+      } else {
+        fs::create_symlink(victim, next);
+      }
+      fs::rename(next, log);
+    }
+  });
+  for (int i = 0; i < 20000; ++i) bound_log(log, bound);
+  done = true;
+  swapper.join();
+  EXPECT_EQ(test::read_file(victim), secret);
 }
 
 // The host launches the child with its log open for appending: after a cut its lines land at the new
