@@ -67,13 +67,16 @@ std::chrono::milliseconds next_look(std::uintmax_t room, double fastest_per_seco
 }
 
 LogKeeper::LogKeeper(std::function<std::vector<fs::path>()> logs, LogBound bound, LogPace pace)
-    : thread_([this, logs = std::move(logs), bound, pace] {
+    : thread_([this, logs, bound, pace] {
         std::vector<std::uintmax_t> sizes;  // each log's size at the last look
         double fastest = 0;                 // bytes a second
         auto last_look = std::chrono::steady_clock::now();
         auto wait = pace.shortest;
         std::unique_lock guard(lock_);
-        while (!wake_.wait_for(guard, wait, [this] { return stopping_; })) {
+        for (;;) {
+          wake_.wait_for(guard, wait, [this] { return stopping_ || written_; });
+          if (stopping_) break;
+          written_ = false;
           guard.unlock();
           const auto now = std::chrono::steady_clock::now();
           const double seconds = std::chrono::duration<double>(now - last_look).count();
@@ -99,7 +102,18 @@ LogKeeper::LogKeeper(std::function<std::vector<fs::path>()> logs, LogBound bound
           ++rounds_;
           guard.lock();
         }
-      }) {}
+      }) {
+  std::vector<fs::path> dirs;
+  for (const auto& log : logs())
+    if (std::find(dirs.begin(), dirs.end(), log.parent_path()) == dirs.end()) dirs.push_back(log.parent_path());
+  watch_ = std::make_unique<platform::WriteWatch>(std::move(dirs), pace.shortest, [this] {
+    {
+      std::lock_guard guard(lock_);
+      written_ = true;
+    }
+    wake_.notify_all();
+  });
+}
 
 LogKeeper::~LogKeeper() {
   {
