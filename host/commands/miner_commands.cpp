@@ -11,8 +11,8 @@ namespace talvo {
 namespace {
 
 Result<std::string> launch_into(const AppContext& app, ChildSlot& slot, const platform::Command& command,
-                                const std::string& role) {
-  auto child = spawn_logged(app, command, role);
+                                const std::string& role, std::string_view password = {}) {
+  auto child = spawn_logged(app, command, role, password);
   if (!child) return Result<std::string>::failure(child.error());
   slot.set(std::move(*child));
   return std::string("started");
@@ -40,13 +40,13 @@ Result<std::string> start_stratum(const AppContext& app, Procs& procs) {
 }
 
 Result<std::string> start_pool_miner(const AppContext& app, Procs& procs, const std::string& engine,
-                                     const std::vector<std::string>& args) {
+                                     const std::vector<std::string>& args, const std::string& password) {
   if (trim(engine).empty()) return Result<std::string>::failure("choose your mining engine (miner .exe)");
   auto program = platform::path_from_utf8(engine);
   // A relative path would run whatever lies at it in the host's working directory.
   if (!program.is_absolute()) return Result<std::string>::failure("the miner executable path must be absolute");
   if (is_filled(procs.pool_child)) return std::string("running");
-  return launch_into(app, procs.pool_child, {program, args, std::nullopt}, kPoolRole);
+  return launch_into(app, procs.pool_child, {program, args, std::nullopt}, kPoolRole, password);
 }
 
 std::string stop_miner(Procs& procs) {

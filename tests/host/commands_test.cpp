@@ -173,6 +173,9 @@ TEST_F(Commands, PoolEngineRunsAsGivenWithWholeArguments) {
   EXPECT_EQ(start_pool_miner(app, procs, "   ", {}).error(), "choose your mining engine (miner .exe)");
   // The path is used untrimmed.
   EXPECT_EQ(start_pool_miner(app, procs, engine + " ", {}).error(), "No such file or directory (os error 2)");
+  // The note that failed start leaves in the log (which the page shows) hides the user's password by its value.
+  EXPECT_FALSE(start_pool_miner(app, procs, engine + " ", {"-p", "hunter2"}, "hunter2"));
+  EXPECT_EQ(log("pool").find("hunter2"), std::string::npos) << log("pool");
   // A relative path would run whatever lies there in the host's working directory.
   const std::string relative_message = "the miner executable path must be absolute";
   for (const std::string& relative : {std::string("engine"), " " + engine, std::string("bin/engine")})

@@ -124,8 +124,10 @@ async function poolStart() {
   storePoolCfg({ ...cfg, engine, path, custom });
   const args = poolArgs(engine, cfg, custom);
   // Kept for resume on launch only without a password of the user's own, which is never stored.
-  const how = cfg.pass === DEFAULT_PASS ? { path, args } : { path, needsPassword: true };
-  await startRole(POOL_ROLE, () => startPoolMiner(path, args), 'Engine error', 'Engine started.', how);
+  const own = cfg.pass !== DEFAULT_PASS;
+  const how = own ? { path, needsPassword: true } : { path, args };
+  // The host hides the user's own password by its value in the note a failed start leaves in the log.
+  await startRole(POOL_ROLE, () => startPoolMiner(path, args, own ? cfg.pass : null), 'Engine error', 'Engine started.', how);
 }
 
 // The payout field follows the open wallet while it holds what was filled in from it (or nothing).
