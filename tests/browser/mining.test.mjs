@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { browserSuite } from '../lib/browser-suite.mjs';
 
-const ADDRESS = 'talvo:qr35ennsep3hxfe7lnz5ee7j5jgmkjswss74as46gx7l7zy0sq7sczj7xagvl';
+const ADDRESS = 'talvo:qqps5ygcrunz6dpmgfy4q467v4k8x75p3z8ed8dy4wetnsx8em2aclnncqrme';
 const suite = browserSuite();
 
 const openMining = async (t) => (await suite.open(t, { hash: '#mining' })).page;

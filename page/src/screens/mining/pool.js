@@ -126,7 +126,7 @@ async function poolStart() {
   if (!path) return toast('Enter the path to your miner executable.', 'err');
   const custom = $('p-customargs').value;
   storePoolCfg({ ...cfg, engine, path, custom });
-  const args = poolArgs(engine, cfg, custom);
+  const args = poolArgs(engine, { ...cfg, wallet: payout.addr }, custom);
   // Kept for resume on launch only without a password of the user's own, which is never stored.
   const own = cfg.pass !== DEFAULT_PASS;
   const how = own ? { path, needsPassword: true } : { path, args };
