@@ -34,6 +34,30 @@ std::string desktop_exec_argument(std::string_view argument) {
   return value;
 }
 
+bool autostart_entry_enabled(std::string_view text) {
+  bool in_entry = false;
+  while (!text.empty()) {
+    const auto end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (line.starts_with('[')) {
+      in_entry = line == "[Desktop Entry]";
+      continue;
+    }
+    const auto equals = line.find('=');
+    if (!in_entry || equals == std::string_view::npos) continue;
+    auto trimmed = [](std::string_view part) {
+      const auto first = part.find_first_not_of(" \t");
+      return first == std::string_view::npos ? std::string_view() : part.substr(first, part.find_last_not_of(" \t") - first + 1);
+    };
+    const std::string_view key = trimmed(line.substr(0, equals));
+    const std::string_view value = trimmed(line.substr(equals + 1));
+    if ((key == "Hidden" && value == "true") || (key == "X-GNOME-Autostart-enabled" && value == "false")) return false;
+  }
+  return true;
+}
+
 std::string autostart_entry(const std::filesystem::path& program) {
   return "[Desktop Entry]\n"
          "Type=Application\n"

@@ -37,11 +37,19 @@ void hide_url_password(std::string& arg) {
   arg.replace(colon + 1, at - colon - 1, kHiddenPassword);
 }
 
+// Every occurrence of `password` in `arg` hidden.
+void hide_value(std::string& arg, std::string_view password) {
+  if (password.empty()) return;
+  for (auto at = arg.find(password); at != std::string::npos; at = arg.find(password, at + std::string_view(kHiddenPassword).size()))
+    arg.replace(at, password.size(), kHiddenPassword);
+}
+
 }  // namespace
 
-std::vector<std::string> with_passwords_hidden(std::vector<std::string> args) {
+std::vector<std::string> with_passwords_hidden(std::vector<std::string> args, std::string_view password) {
   for (size_t i = 0; i < args.size(); ++i) {
     std::string& arg = args[i];
+    hide_value(arg, password);
     if (is_password_option(arg)) {
       if (auto equals = arg.find('='); equals != std::string::npos)
         arg.replace(equals + 1, std::string::npos, kHiddenPassword);

@@ -1,8 +1,9 @@
 #include "log_bound.h"
 
 #include <algorithm>
-#include <fstream>
 #include <string>
+
+#include "platform/files.h"
 
 namespace talvo {
 
@@ -10,28 +11,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A log's size, 0 when it is missing or not a regular file (bound_log leaves those alone).
-std::uintmax_t log_size(const fs::path& log) {
-  std::error_code error;
-  if (!fs::is_regular_file(fs::symlink_status(log, error))) return 0;
-  const std::uintmax_t size = fs::file_size(log, error);
-  return error ? 0 : size;
-}
-
-std::string read_range(std::fstream& file, std::uintmax_t from, std::uintmax_t to) {
-  std::string bytes(static_cast<std::size_t>(to - from), '\0');
-  file.seekg(static_cast<std::streamoff>(from));
-  file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  bytes.resize(static_cast<std::size_t>(file.gcount()));
-  return bytes;
-}
-
 // The newest bytes of [from, to) that make at most `keep` bytes, from a line start: one byte more is
 // read to see whether the first kept byte starts a line; if not, the fragment up to the first line end
 // is dropped (unless that is all there is).
-std::string newest_part(std::fstream& file, std::uintmax_t from, std::uintmax_t to, std::uintmax_t keep) {
+std::string newest_part(const platform::OwnOpenFile& file, std::uintmax_t from, std::uintmax_t to, std::uintmax_t keep) {
   const std::uintmax_t start = to - from > keep ? to - keep - 1 : from;
-  std::string part = read_range(file, start, to);
+  std::string part = file.read(start, to);
   if (start == from) return part;
   const auto first_end = part.find('\n');
   part.erase(0, first_end != std::string::npos && first_end + 1 < part.size() ? first_end + 1 : 1);
@@ -46,33 +31,32 @@ void drop_oldest_lines(std::string& text, std::uintmax_t keep) {
   text.erase(0, line_end != std::string::npos && line_end + 1 < text.size() ? line_end + 1 : from + 1);
 }
 
-}  // namespace
-
-bool bound_log(const fs::path& log, const LogBound& bound) {
-  std::uintmax_t size = log_size(log);
+// Cuts the open log to its newest part when it is longer than bound.limit; true when it cut.
+bool bound_open_log(platform::OwnOpenFile& file, const LogBound& bound) {
+  std::uintmax_t size = file.size();
   if (size <= bound.limit) return false;
-  std::error_code error;
-  std::fstream file(log, std::ios::in | std::ios::out | std::ios::binary);
-  if (!file) return false;
   std::string kept = newest_part(file, 0, size, bound.keep);
   // What the writer appends meanwhile follows the kept part; a writer faster than the copy makes the
   // newest part start over from its new end. A few rounds at most: it keeps writing.
   for (int round = 0; round < 4; ++round) {
-    const std::uintmax_t now = fs::file_size(log, error);
-    if (error || now <= size) break;
+    const std::uintmax_t now = file.size();
+    if (now <= size) break;
     if (now - size >= bound.keep) {
       kept = newest_part(file, size, now, bound.keep);
     } else {
-      kept += read_range(file, size, now);
+      kept += file.read(size, now);
       if (kept.size() > bound.keep) drop_oldest_lines(kept, bound.keep);
     }
     size = now;
   }
-  file.seekp(0);
-  file.write(kept.data(), static_cast<std::streamsize>(kept.size()));
-  file.close();
-  fs::resize_file(log, kept.size(), error);
-  return !error;
+  return file.write(0, kept) && file.resize(kept.size());
+}
+
+}  // namespace
+
+bool bound_log(const fs::path& log, const LogBound& bound) {
+  auto file = platform::OwnOpenFile::open(log);
+  return file && bound_open_log(*file, bound);
 }
 
 std::chrono::milliseconds next_look(std::uintmax_t room, double fastest_per_second, const LogPace& pace) {
@@ -83,13 +67,16 @@ std::chrono::milliseconds next_look(std::uintmax_t room, double fastest_per_seco
 }
 
 LogKeeper::LogKeeper(std::function<std::vector<fs::path>()> logs, LogBound bound, LogPace pace)
-    : thread_([this, logs = std::move(logs), bound, pace] {
+    : thread_([this, logs, bound, pace] {
         std::vector<std::uintmax_t> sizes;  // each log's size at the last look
         double fastest = 0;                 // bytes a second
         auto last_look = std::chrono::steady_clock::now();
         auto wait = pace.shortest;
         std::unique_lock guard(lock_);
-        while (!wake_.wait_for(guard, wait, [this] { return stopping_; })) {
+        for (;;) {
+          wake_.wait_for(guard, wait, [this] { return stopping_ || written_; });
+          if (stopping_) break;
+          written_ = false;
           guard.unlock();
           const auto now = std::chrono::steady_clock::now();
           const double seconds = std::chrono::duration<double>(now - last_look).count();
@@ -100,11 +87,13 @@ LogKeeper::LogKeeper(std::function<std::vector<fs::path>()> logs, LogBound bound
           double growth = 0;
           std::uintmax_t room = bound.limit;
           for (std::size_t i = 0; i < paths.size(); ++i) {
-            std::uintmax_t size = log_size(paths[i]);
+            // One open file for the look and the cut: a swap at the path between them changes nothing.
+            auto file = platform::OwnOpenFile::open(paths[i]);
+            std::uintmax_t size = file ? file->size() : 0;
             // A log found shorter was emptied by a new start: all it holds is new.
             const std::uintmax_t grown = i >= seen ? 0 : size >= sizes[i] ? size - sizes[i] : size;
             if (seconds > 0) growth = std::max(growth, static_cast<double>(grown) / seconds);
-            if (size > bound.limit && bound_log(paths[i], bound)) size = log_size(paths[i]);
+            if (file && bound_open_log(*file, bound)) size = file->size();
             sizes[i] = size;
             room = std::min(room, bound.limit - std::min(size, bound.limit));
           }
@@ -113,7 +102,18 @@ LogKeeper::LogKeeper(std::function<std::vector<fs::path>()> logs, LogBound bound
           ++rounds_;
           guard.lock();
         }
-      }) {}
+      }) {
+  std::vector<fs::path> dirs;
+  for (const auto& log : logs())
+    if (std::find(dirs.begin(), dirs.end(), log.parent_path()) == dirs.end()) dirs.push_back(log.parent_path());
+  watch_ = std::make_unique<platform::WriteWatch>(std::move(dirs), pace.shortest, [this] {
+    {
+      std::lock_guard guard(lock_);
+      written_ = true;
+    }
+    wake_.notify_all();
+  });
+}
 
 LogKeeper::~LogKeeper() {
   {

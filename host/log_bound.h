@@ -7,9 +7,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "platform/write_watch.h"
 
 namespace talvo {
 
@@ -34,14 +37,17 @@ inline constexpr LogPace kLogCheckPace{std::chrono::milliseconds(100), std::chro
 // `fastest_per_second` bytes a second (0: nothing grew).
 std::chrono::milliseconds next_look(std::uintmax_t room, double fastest_per_second, const LogPace& pace);
 
-// Cuts `log` to its newest part when it is longer than bound.limit; true when it cut. A missing log,
-// or one that is not a regular file, is left alone. Bytes the writer appends while the cut copies are
+// Cuts `log` to its newest part when it is longer than bound.limit; true when it cut. A missing log, or
+// one that is not a file of its own (a link, a hard link, a pipe), is left alone; the look and the cut
+// work on one open file. Bytes the writer appends while the cut copies are
 // carried over; only those written in the instant between the last look and the truncation are lost.
 bool bound_log(const std::filesystem::path& log, const LogBound& bound);
 
 // A thread that applies bound_log to every path logs() gives, at the pace of next_look, until destroyed.
 // The fastest growth seen halves with each round that sees none faster, so a burst keeps the pace
-// quick for a few rounds.
+// quick for a few rounds. It also looks as soon as a log's folder sees a write (a child starting, a
+// quiet log that begins to flood), at most once per pace.shortest while the writing goes on: a burst
+// passes the limit by at most what it writes in that time, not in a whole longest wait.
 class LogKeeper {
  public:
   LogKeeper(std::function<std::vector<std::filesystem::path>()> logs, LogBound bound, LogPace pace);
@@ -56,7 +62,9 @@ class LogKeeper {
   std::mutex lock_;
   std::condition_variable wake_;
   bool stopping_ = false;
+  bool written_ = false;  // a log's folder saw a write since the last look
   std::thread thread_;
+  std::unique_ptr<platform::WriteWatch> watch_;  // last: it ends before what its calls touch
 };
 
 }  // namespace talvo

@@ -10,8 +10,8 @@ namespace talvo {
 namespace {
 // What the role's log says when its program could not be started, so that the log explains it; the
 // passwords among the arguments are not written.
-std::string failed_start_note(platform::Command command, const std::string& reason) {
-  command.args = with_passwords_hidden(std::move(command.args));
+std::string failed_start_note(platform::Command command, const std::string& reason, std::string_view password) {
+  command.args = with_passwords_hidden(std::move(command.args), password);
   std::string note = "could not start: " + reason + "\ncommand: " + platform::quoted_command_line(command) + "\n";
   if (command.working_dir) note += "working directory: " + platform::path_to_utf8(*command.working_dir) + "\n";
   return note;
@@ -19,12 +19,12 @@ std::string failed_start_note(platform::Command command, const std::string& reas
 }  // namespace
 
 Result<platform::Child> spawn_logged(const AppContext& app, const platform::Command& command,
-                                     const std::string& role) {
+                                     const std::string& role, std::string_view password) {
   auto log = log_path(app, role);
   if (!log) return Result<platform::Child>::failure(log.error());
   auto child = platform::spawn_logged_to(command, *log);
   // Best effort: when the log itself could not be opened, this fails the same way.
-  if (!child) platform::write_file(*log, failed_start_note(command, child.error()));
+  if (!child) platform::write_file(*log, failed_start_note(command, child.error(), password));
   return child;
 }
 

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app_context.h"
@@ -49,9 +50,10 @@ struct Procs {
   Locked<std::uint64_t> node_stops;  // stop_node calls so far: a node start planned before one is not launched
 };
 
-// Launches `command` with its output in the role's log, emptied first.
+// Launches `command` with its output in the role's log, emptied first. A failed start's note in the log
+// shows the command with its passwords hidden, `password` (the one the user gave, when known) by its value.
 Result<platform::Child> spawn_logged(const AppContext& app, const platform::Command& command,
-                                     const std::string& role);
+                                     const std::string& role, std::string_view password = {});
 
 // Whether the slot's child still runs; a child found ended is taken out of the slot.
 bool is_running(ChildSlot& slot);

@@ -65,7 +65,8 @@ const CommandTable& command_table() {
       {"start_pool_miner", [](Arguments& a, AppContext& app, Procs& procs) {
          auto engine = a.text("engine");
          auto args = a.texts("args");
-         return text_or_error(start_pool_miner(app, procs, engine, args));
+         auto password = a.optional_text("password");
+         return text_or_error(start_pool_miner(app, procs, engine, args, password.value_or("")));
        }},
       {"stop_pool_miner", [](Arguments&, AppContext&, Procs& procs) { return answer(stop_pool_miner(procs)); }},
       {"local_http", {[](Arguments& a, AppContext& app, Procs&) {

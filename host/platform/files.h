@@ -1,7 +1,9 @@
 #pragma once
 // Writing a whole file with the system's own error texts; reading the end of a log.
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,5 +33,27 @@ struct FileTail {
 // link to another file or to a device fails instead. A file that others may read (a log of an earlier
 // version) is made the owner's alone (0600) first. Fails with the system text.
 Result<FileTail> read_file_tail(const std::filesystem::path& file, std::size_t budget);
+
+// A file of the data directory that the host reads and rewrites in place (a child's log it keeps
+// bounded), opened once and then used only through that open file: it is checked on the open file to be a
+// regular file with no other name, never reached through a link, so swapping what stands at the path after
+// the check changes nothing. Missing, a link, a hard link, a pipe or a device: open gives nothing.
+class OwnOpenFile {
+ public:
+  static std::optional<OwnOpenFile> open(const std::filesystem::path& file);
+  OwnOpenFile(OwnOpenFile&& other) noexcept;
+  OwnOpenFile& operator=(OwnOpenFile&&) = delete;
+  OwnOpenFile(const OwnOpenFile&) = delete;
+  ~OwnOpenFile();
+
+  std::uintmax_t size() const;                                     // 0 when the system cannot tell
+  std::string read(std::uintmax_t from, std::uintmax_t to) const;  // fewer bytes where the file ends first
+  bool write(std::uintmax_t at, std::string_view bytes);
+  bool resize(std::uintmax_t size);
+
+ private:
+  explicit OwnOpenFile(std::intptr_t handle) : handle_(handle) {}
+  std::intptr_t handle_;  // the system's descriptor or handle; -1 once moved from
+};
 
 }  // namespace talvo::platform

@@ -25,4 +25,8 @@ Result<bool> set_start_at_login(bool on, const std::filesystem::path& program);
 std::string autostart_entry(const std::filesystem::path& program);
 std::string desktop_exec_argument(std::string_view argument);
 
+// Whether the desktop starts an autostart entry of this text at login: not when its [Desktop Entry]
+// group says Hidden=true or X-GNOME-Autostart-enabled=false (as a desktop's own settings write it).
+bool autostart_entry_enabled(std::string_view text);
+
 }  // namespace talvo::platform

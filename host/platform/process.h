@@ -40,9 +40,12 @@ class Child {
 // words of a POSIX shell; on Windows the command line exactly as launched.
 std::string quoted_command_line(const Command& command);
 
-// No child outlives the host: on Linux every child gets the kernel's parent-death signal (sent when
-// the launching THREAD ends, so launch from a thread that lives as long as the host); on Windows
-// every child joins a job object that ends its processes when the host's handle to it closes.
+// No child, nor anything it starts, outlives the host: on Linux every child leads a session and process
+// group of its own, and ending it (terminate, or poll finding it ended) ends the whole group; a small
+// process forked from the host ends the groups still running when the host goes, however it goes, and
+// each leader also gets the kernel's parent-death signal (sent when the launching THREAD ends, so launch
+// from a thread that lives as long as the host). On Windows every child joins a job object that ends
+// its processes when the host's handle to it closes.
 
 // Launches `command` with standard output and standard error joined into `log` (created or
 // emptied first, readable by others while the child writes); standard input is not redirected.
@@ -52,10 +55,11 @@ Result<Child> spawn_logged_to(const Command& command, const std::filesystem::pat
 
 enum class ChildState { running, ended, unknown };
 
-// Asks without waiting whether the child has ended; an ended child is reaped.
+// Asks without waiting whether the child has ended; an ended child is reaped, and what it left running
+// of its group is ended.
 ChildState poll(const Child& child);
 
-// Ends the child at once (exit code 1 where the system has one) and reaps it.
+// Ends the child and everything it started at once (exit code 1 where the system has one) and reaps it.
 void terminate(const Child& child);
 
 // Runs `command` to its end and gives its standard output (standard error is dropped).

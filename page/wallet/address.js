@@ -69,6 +69,9 @@ export function decodeAddress(text) {
 /** The only prefix this wallet pays to. */
 export const PREFIX = 'talvo';
 const ADDRESS_LENGTH = PREFIX.length + 1 + 61;
+/** The most a recipient field takes: an address with room for spaces around it, so that a huge paste
+ *  is refused at once instead of being scanned. */
+export const MAX_RECIPIENT_CHARS = 200;
 // Anything no address holds that could hide a second line or word: white space, control and
 // format characters, line and paragraph separators.
 const INVISIBLE = /[\s\p{Cc}\p{Cf}\p{Zl}\p{Zp}]/u;
@@ -81,7 +84,11 @@ const INVISIBLE = /[\s\p{Cc}\p{Cf}\p{Zl}\p{Zp}]/u;
  * one address and pay another.
  */
 export function readRecipient(text) {
-  const typed = String(text).trim();
+  const given = String(text);
+  if (given.length > MAX_RECIPIENT_CHARS) {
+    return { error: `The recipient is too long: a TALVO address has ${ADDRESS_LENGTH} characters. Paste the address alone.` };
+  }
+  const typed = given.trim();
   if (!typed) return { error: 'Enter a recipient address.' };
   if (INVISIBLE.test(typed)) {
     return { error: 'The recipient holds a space, line break or other invisible character. Paste the address alone, with nothing around it.' };

@@ -1,6 +1,6 @@
 // The wallet library the page imports: addresses, keys, signing, keystore and explorer client.
 // It is also the entry of the signing worker (send-worker.js).
-export { PREFIX, encodeAddress, decodeAddress, readRecipient, polyMod, convb, xonly, addrFromPriv, validPriv, hex, unhex } from './address.js';
+export { PREFIX, MAX_RECIPIENT_CHARS, encodeAddress, decodeAddress, readRecipient, polyMod, convb, xonly, addrFromPriv, validPriv, hex, unhex } from './address.js';
 export {
   normMnemonic, makeMnemonic, checkMnemonic, looksLikePhrase, privFromMnemonic, deriveRange, deriveRangeLegacy, clearKeyCache,
 } from './keys.js';

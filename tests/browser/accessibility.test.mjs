@@ -97,7 +97,7 @@ test('segments tell which one is pressed; toasts speak politely, errors at once'
   assert.deepEqual(await voice(), ['alert', 'assertive']);
   await page.click('#mode-pool');
   await page.fill('#p-url', 'stratum+tcp://pool.example.com:3333');
-  await page.fill('#p-wallet', 'talvo:qq');
+  await page.fill('#p-wallet', 'talvo:qqps5ygcrunz6dpmgfy4q467v4k8x75p3z8ed8dy4wetnsx8em2aclnncqrme');
   assert.deepEqual(await toastOf(page, () => page.click('#p-save')), ['Settings ready.', 'ok']);
   assert.deepEqual(await voice(), ['status', 'polite']);
 });

@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { browserSuite } from '../lib/browser-suite.mjs';
 
-const ADDRESS = 'talvo:qr35ennsep3hxfe7lnz5ee7j5jgmkjswss74as46gx7l7zy0sq7sczj7xagvl';
+const ADDRESS = 'talvo:qqps5ygcrunz6dpmgfy4q467v4k8x75p3z8ed8dy4wetnsx8em2aclnncqrme';
 const suite = browserSuite();
 
 const openMining = async (t) => (await suite.open(t, { hash: '#mining' })).page;
@@ -19,7 +19,11 @@ test('"Show ASIC settings" checks, stores and shows the settings without the hos
   const refusals = [
     [{ 'p-url': '  ', 'p-wallet': ADDRESS }, 'Enter the pool stratum URL.'],
     [{ 'p-url': 'stratum+tcp://p.example:1', 'p-wallet': '' }, 'Enter your TALVO payout address.'], // no wallet open
-    [{ 'p-url': 'stratum+tcp://p.example:1', 'p-wallet': 'TALVO:qq' }, 'Enter your TALVO payout address.'],
+    [{ 'p-url': 'stratum+tcp://p.example:1', 'p-wallet': 'TALVO:qq' },
+      'The payout address mixes capital and small letters. Copy the address again exactly as it was given.'],
+    // A typo would pay every block to an address nobody holds.
+    [{ 'p-url': 'stratum+tcp://p.example:1', 'p-wallet': `${ADDRESS.slice(0, -1)}${ADDRESS.endsWith('q') ? 'p' : 'q'}` },
+      "The payout address's checksum does not match: a character is wrong. Copy the address again."],
   ];
   for (const [values, message] of refusals) {
     await fill(page, values);

@@ -9,12 +9,14 @@ test('a pool engine at a wrong path leaves the reason and its command line in th
   t.after(w.close);
   const { session } = w;
   const engine = '/nonexistent/lol miner';
-  const started = await session.invoke('start_pool_miner', { engine, args: ['--user', 'talvo:qq.rig 1'] });
+  // The password the user gave stands hidden by its value, whatever option carries it.
+  const args = ['--user', 'talvo:qqps5ygcrunz6dpmgfy4q467v4k8x75p3z8ed8dy4wetnsx8em2aclnncqrme.rig 1', '-p', 'hunter2'];
+  const started = await session.invoke('start_pool_miner', { engine, args, password: 'hunter2' });
   assert.deepEqual(started, { ok: false, error: 'No such file or directory (os error 2)' });
   const log = await session.invoke('log_tail', { role: 'pool' });
   assert.equal(log.ok, true);
   assert.equal(
     log.value,
-    "could not start: No such file or directory (os error 2)\ncommand: '/nonexistent/lol miner' '--user' 'talvo:qq.rig 1'\n",
+    "could not start: No such file or directory (os error 2)\ncommand: '/nonexistent/lol miner' '--user' 'talvo:qqps5ygcrunz6dpmgfy4q467v4k8x75p3z8ed8dy4wetnsx8em2aclnncqrme.rig 1' '-p' '<password>'\n",
   );
 });

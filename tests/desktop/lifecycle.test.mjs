@@ -26,7 +26,7 @@ describe('desktop window lifecycle', { skip }, () => {
     const session = await newSession(w.driver, { binary });
     const starts = [
       ['start_node', { archival: false }],
-      ['start_solo_miner', { address: 'talvo:qqtestaddress' }],
+      ['start_solo_miner', { address: 'talvo:qqps5ygcrunz6dpmgfy4q467v4k8x75p3z8ed8dy4wetnsx8em2aclnncqrme' }],
       ['start_stratum', {}],
       ['start_pool_miner', { engine: '/bin/sleep', args: ['600'] }],
     ];

@@ -79,6 +79,18 @@ test('mining in the window with the stand-ins', { skip, timeout: 240000 }, async
     assert.deepEqual(page.children('talvominer'), []);
   });
 
+  await t.test('a payout address with a typo is refused by the page and by the host; nothing starts', async () => {
+    await page.openWallet();
+    await session.click('#nav-mining');
+    const typo = `${ADDRESS.slice(0, 30)}${ADDRESS[30] === 'q' ? 'p' : 'q'}${ADDRESS.slice(31)}`;
+    await page.setValue('m-solo-addr', typo);
+    await page.clickFor('m-gpu-start', 'The payout address\'s checksum does not match: a character is wrong. Copy the address again.');
+    assert.deepEqual(await session.invoke('start_solo_miner', { address: typo }), { ok: false, error: 'enter a valid talvo: address' });
+    assert.deepEqual(page.children('talvod'), []);
+    assert.deepEqual(page.children('talvominer'), []);
+    await page.setValue('m-solo-addr', '');
+  });
+
   await t.test('solo start with a wallet: local node, miner paid to the wallet, dashboard card Active then Off', async () => {
     await page.openWallet();
     await session.click('#nav-mining');

@@ -41,6 +41,8 @@ TEST_F(Bridge, FailureTextsOfNamesAndArguments) {
       {"start_pool_miner", {{"engine", 1}, {"args", "x"}}, "invalid args `engine` for command `start_pool_miner`: "},
       {"start_pool_miner", {{"engine", "x"}, {"args", "a b"}}, "invalid args `args` for command `start_pool_miner`: "},
       {"start_pool_miner", {{"engine", "x"}, {"args", {"a", 1}}}, "invalid args `args` for command `start_pool_miner`: "},
+      {"start_pool_miner", {{"engine", "x"}, {"args", json::array()}, {"password", 1}},
+       "invalid args `password` for command `start_pool_miner`: "},
       {"local_http", json::object(), "command local_http missing required key method"},
       {"local_http", {{"method", "GET"}}, "command local_http missing required key url"},
       {"local_http", {{"method", "GET"}, {"url", "u"}}, "command local_http missing required key body"},

@@ -79,7 +79,7 @@ TEST_F(Commands, MissingNodeProgramLeavesEverythingAsItWas) {
   app.data_dir.reset();
   EXPECT_EQ(start_node(app, procs, false).error(), "unknown path");
   app.tool_dir.reset();
-  EXPECT_EQ(start_solo_miner(app, procs, "talvo:qq").error(), "unknown path");
+  EXPECT_EQ(start_solo_miner(app, procs, test::kPayoutAddress).error(), "unknown path");
 }
 
 TEST_F(Commands, PublicNodeAnnouncesADottedPublicAddressOnly) {
@@ -117,11 +117,16 @@ TEST_F(Commands, PublicNodeAnnouncesADottedPublicAddressOnly) {
 TEST_F(Commands, SoloMinerGetsTheNodeAndTheAddress) {
   tool("talvominer");
   setenv("TOOL_SAYS", "Current hash rate is 1.52 GH/s\\n", 1);
-  ASSERT_EQ(*start_solo_miner(app, procs, "talvo:"), "started");
-  EXPECT_EQ(*start_solo_miner(app, procs, "talvo:other"), "running");
-  EXPECT_EQ(start_solo_miner(app, procs, "Talvo:qq").error(), "enter a valid talvo: address");
+  // Only an exact address is paid to: a typo (a checksum that fails), another case, anything around it.
+  const std::string address = test::kPayoutAddress;
+  std::string typo = address;
+  typo[30] = typo[30] == 'q' ? 'p' : 'q';
+  for (const std::string& wrong : {std::string("talvo:"), typo, "Talvo:" + address.substr(6), address + " "})
+    EXPECT_EQ(start_solo_miner(app, procs, wrong).error(), "enter a valid talvo: address") << wrong;
+  ASSERT_EQ(*start_solo_miner(app, procs, address), "started");
+  EXPECT_EQ(*start_solo_miner(app, procs, address), "running");
   ASSERT_TRUE(logged("miner", "GH/s"));
-  EXPECT_EQ(log("miner"), "[--rpcserver=127.0.0.1:22110]\n[--miningaddr=talvo:]\nCurrent hash rate is 1.52 GH/s\n");
+  EXPECT_EQ(log("miner"), "[--rpcserver=127.0.0.1:22110]\n[--miningaddr=" + address + "]\nCurrent hash rate is 1.52 GH/s\n");
   EXPECT_EQ(mining_status(app, procs), (json{{"miner", true}, {"pool", false}, {"stratum", false}, {"hashrate", "1.52 GH/s"},
                                              {"poolHashrate", ""}, {"workers", 0}, {"blocks", 0}, {"lastBlock", ""},
                                              {"poolLink", ""}, {"poolError", ""}, {"poolAccepted", nullptr},
@@ -173,13 +178,23 @@ TEST_F(Commands, PoolEngineRunsAsGivenWithWholeArguments) {
   EXPECT_EQ(start_pool_miner(app, procs, "   ", {}).error(), "choose your mining engine (miner .exe)");
   // The path is used untrimmed.
   EXPECT_EQ(start_pool_miner(app, procs, engine + " ", {}).error(), "No such file or directory (os error 2)");
+  // The note that failed start leaves in the log (which the page shows) hides the user's password by its value.
+  EXPECT_FALSE(start_pool_miner(app, procs, engine + " ", {"-p", "hunter2"}, "hunter2"));
+  EXPECT_EQ(log("pool").find("hunter2"), std::string::npos) << log("pool");
   // A relative path would run whatever lies there in the host's working directory.
   const std::string relative_message = "the miner executable path must be absolute";
   for (const std::string& relative : {std::string("engine"), " " + engine, std::string("bin/engine")})
     EXPECT_EQ(start_pool_miner(app, procs, relative, {}).error(), relative_message) << relative;
-  ASSERT_EQ(*start_pool_miner(app, procs, engine, {"--pool", "stratum+tcp://a:1", "--user", "my rig"}), "started");
-  ASSERT_TRUE(logged("pool", "[my rig]"));
-  EXPECT_EQ(log("pool"), "[--pool]\n[stratum+tcp://a:1]\n[--user]\n[my rig]\n");
+  // A wallet in the arguments is an exact address, a worker's name after it or not.
+  const std::string wallet = test::kPayoutAddress;
+  for (const std::string& user : {std::string("talvo:qq.rig1"), wallet.substr(0, 66) + ".rig1", wallet + "q", std::string("TALVO:qq")})
+    EXPECT_EQ(start_pool_miner(app, procs, engine, {"--user", user}).error(),
+              "the pool wallet is not a valid talvo: address: check it for typing mistakes")
+        << user;
+  ASSERT_EQ(*start_pool_miner(app, procs, engine, {"--pool", "stratum+tcp://a:1", "--user", "my rig", "-w", wallet + ".rig1"}),
+            "started");
+  ASSERT_TRUE(logged("pool", ".rig1]"));
+  EXPECT_EQ(log("pool"), "[--pool]\n[stratum+tcp://a:1]\n[--user]\n[my rig]\n[-w]\n[" + wallet + ".rig1]\n");
   EXPECT_EQ(start_pool_miner(app, procs, "engine", {}).error(), relative_message) << "checked before the running one";
   EXPECT_EQ(stop_pool_miner(procs), "stopped");
   EXPECT_EQ(stop_pool_miner(procs), "stopped");

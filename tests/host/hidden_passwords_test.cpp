@@ -27,5 +27,23 @@ TEST(HiddenPasswords, EachEnginesPasswordAndNothingElse) {
   for (const auto& c : cases) EXPECT_EQ(with_passwords_hidden(c.args), c.shown) << testing::PrintToString(c.args);
 }
 
+// The page says which value is the password: hidden wherever it stands, whatever option carries it.
+TEST(HiddenPasswords, TheGivenPasswordByItsValue) {
+  const std::string H = kHiddenPassword;
+  struct Case {
+    Args args;
+    std::string password;
+    Args shown;
+  } cases[] = {
+      {{"-o", "pool:3333", "-p", "hunter2"}, "hunter2", {"-o", "pool:3333", "-p", H}},
+      {{"--cfg=user:w,pw:hunter2,hunter2"}, "hunter2", {"--cfg=user:w,pw:" + H + "," + H}},
+      {{"-p", "hunter2"}, "", {"-p", "hunter2"}},  // no password of the user's own: nothing to hide by value
+      {{"--pass", "hunter2", "-x", "hunter2"}, "hunter2", {"--pass", H, "-x", H}},
+      {{"-p", "ss"}, "s", {"-p", H + H}},  // the stand-in, which holds an "s", is never searched again
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(with_passwords_hidden(c.args, c.password), c.shown) << testing::PrintToString(c.args);
+}
+
 }  // namespace
 }  // namespace talvo

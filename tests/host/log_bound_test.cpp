@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <functional>
+#include <thread>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -57,6 +59,56 @@ TEST(LogBound, CutsOnlyPastTheLimitAndKeepsTheNewestWholeLines) {
   EXPECT_EQ(test::read_file(target), long_log);
 }
 
+// Something planted at a log's path with no role running (a hard link to another file of the user's, a
+// symbolic link), or swapped in between a look and the cut, is never cut: the look and the cut work on
+// one open file, checked to be the log's own.
+TEST(LogBound, NothingButALogOfItsOwnIsEverCut) {
+  namespace fs = std::filesystem;
+  const LogBound bound{100, 44};
+  const std::string secret = numbered_lines(0, 20);  // 150 bytes: past the limit
+  TempDir dir;
+  const auto victim = dir.path / "victim.txt";
+  const auto log = dir.path / "x.log";
+  const struct {
+    const char* planted;
+    std::function<void()> plant;
+  } cases[] = {
+      {"hard link", [&] { fs::create_hard_link(victim, log); }},
+      {"symbolic link", [&] { fs::create_symlink(victim, log); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.planted);
+    test::write_file(victim, secret);
+    c.plant();
+    EXPECT_FALSE(bound_log(log, bound));
+    {
+      LogKeeper keeper([&] { return std::vector{log}; }, bound, {std::chrono::milliseconds(1), std::chrono::milliseconds(5)});
+      ASSERT_TRUE(test::wait_until([&] { return keeper.rounds() > 3; }, std::chrono::seconds(10)));
+    }
+    EXPECT_EQ(test::read_file(victim), secret);
+    fs::remove(log);
+  }
+
+  // A log of its own and a link to the victim take turns at the path while the cut runs.
+  test::write_file(victim, secret);
+  std::atomic<bool> done{false};
+  std::thread swapper([&] {
+    const auto next = dir.path / "next";
+    for (int turn = 0; !done; ++turn) {
+      if (turn % 2) {
+        test::write_file(next, secret);
+      } else {
+        fs::create_symlink(victim, next);
+      }
+      fs::rename(next, log);
+    }
+  });
+  for (int i = 0; i < 20000; ++i) bound_log(log, bound);
+  done = true;
+  swapper.join();
+  EXPECT_EQ(test::read_file(victim), secret);
+}
+
 // The host launches the child with its log open for appending: after a cut its lines land at the new
 // end, with no hole of zero bytes where the old end was, and the readers see the newest lines.
 TEST(LogBound, AChildTheHostLaunchedWritesOnAtTheNewEndAndTheReadersFollow) {
@@ -105,6 +157,33 @@ TEST(LogBound, TheKeeperLooksSoonerTheNearerTheFastestGrowthComesToTheLimit) {
   for (const auto& c : cases) EXPECT_EQ(next_look(c.room, c.per_second, pace), c.wait) << c.name;
 }
 
+// The largest size a file reached while it was watched, sampled as fast as the machine allows.
+class LargestSize {
+ public:
+  explicit LargestSize(std::filesystem::path file)
+      : sampler_([this, file = std::move(file)] {
+          while (!done_) {
+            std::error_code ignored;
+            const auto size = std::filesystem::file_size(file, ignored);
+            if (!ignored && size > largest_) largest_ = size;
+          }
+        }) {}
+  ~LargestSize() { stop(); }
+  std::uintmax_t seen() {
+    stop();
+    return largest_;
+  }
+
+ private:
+  void stop() {
+    done_ = true;
+    if (sampler_.joinable()) sampler_.join();
+  }
+  std::atomic<std::uintmax_t> largest_{0};
+  std::atomic<bool> done_{false};
+  std::thread sampler_;
+};
+
 TEST(LogBound, TheKeeperHoldsAFastWriterWithinTwoRoundsWritingOfTheLimit) {
   TempDir dir;
   const auto log = dir.path / "fast.log";
@@ -115,15 +194,7 @@ TEST(LogBound, TheKeeperHoldsAFastWriterWithinTwoRoundsWritingOfTheLimit) {
   constexpr std::uintmax_t kPerRound = 10 * kChunk;
   const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   ASSERT_GE(fd, 0);
-  std::atomic<std::uintmax_t> largest{0};
-  std::atomic<bool> done{false};
-  std::thread sampler([&] {
-    while (!done) {
-      std::error_code ignored;
-      const auto size = std::filesystem::file_size(log, ignored);
-      if (!ignored && size > largest) largest = size;
-    }
-  });
+  LargestSize largest(log);
   int written_lines = 0;
   {
     LogKeeper keeper([&] { return std::vector{log}; }, bound, {std::chrono::milliseconds(5), std::chrono::milliseconds(50)});
@@ -141,15 +212,42 @@ TEST(LogBound, TheKeeperHoldsAFastWriterWithinTwoRoundsWritingOfTheLimit) {
     const auto last = keeper.rounds();
     ASSERT_TRUE(test::wait_until([&] { return keeper.rounds() > last + 1; }, std::chrono::seconds(10)));
   }
-  done = true;
-  sampler.join();
   ::close(fd);
   // A round may start just before a batch, and the next one cut it: two batches past the limit at most.
-  EXPECT_LE(largest.load(), bound.limit + 2 * (kPerRound + kChunk));
+  EXPECT_LE(largest.seen(), bound.limit + 2 * (kPerRound + kChunk));
   const std::string text = test::read_file(log);
   EXPECT_LE(text.size(), bound.limit);
   EXPECT_TRUE(text.starts_with("line ")) << text.substr(0, 40);
   EXPECT_TRUE(text.ends_with("line " + std::to_string(written_lines - 1) + " of the fast writer\n"));
+}
+
+// A child starts, or a quiet log begins to flood, while the keeper is in its longest wait: it looks again
+// within its shortest wait, so the log passes the limit by what is written in about that time.
+TEST(LogBound, AFloodAfterQuietIsCaughtWithinTheShortestWait) {
+  using namespace std::chrono;
+  TempDir dir;
+  const auto log = dir.path / "logs" / "pool.log";
+  std::filesystem::create_directories(log.parent_path());
+  const LogBound bound{1 << 20, 128 << 10};
+  constexpr LogPace pace{milliseconds(100), milliseconds(3000)};
+  constexpr double kBytesPerSecond = 10 << 20;
+  LogKeeper keeper([&] { return std::vector{log}; }, bound, pace);
+  // Its first look finds nothing: the next comes only after the longest wait unless a write wakes it.
+  ASSERT_TRUE(test::wait_until([&] { return keeper.rounds() > 0; }, seconds(10)));
+  LargestSize largest(log);
+  const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  const std::string chunk = numbered_lines(0, 4000);  // about 40 KiB
+  const auto start = steady_clock::now();
+  double written = 0;
+  while (steady_clock::now() - start < seconds(1)) {
+    ASSERT_EQ(::write(fd, chunk.data(), chunk.size()), static_cast<ssize_t>(chunk.size()));
+    written += static_cast<double>(chunk.size());
+    std::this_thread::sleep_until(start + duration_cast<steady_clock::duration>(duration<double>(written / kBytesPerSecond)));
+  }
+  ::close(fd);
+  // Three shortest waits' writing, for a loaded machine's late wake-ups.
+  EXPECT_LE(largest.seen(), bound.limit + static_cast<std::uintmax_t>(kBytesPerSecond * 0.3) + chunk.size());
 }
 
 }  // namespace

@@ -32,6 +32,24 @@ TEST(LoginStart, ExecArgumentsAreQuotedForADesktopEntry) {
   for (const auto& c : cases) EXPECT_EQ(platform::desktop_exec_argument(c.argument), c.exec) << c.argument;
 }
 
+// Only the desktop's own two ways of turning an entry off, in its [Desktop Entry] group, count.
+TEST(LoginStart, AnEntryTheDesktopTurnedOffReadsOff) {
+  const std::string entry = platform::autostart_entry("/opt/talvo");
+  struct Case {
+    std::string text;
+    bool enabled;
+  } cases[] = {
+      {entry, true},
+      {entry + "Hidden=true\n", false},
+      {entry + "Hidden = true\r\n", false},
+      {entry + "Hidden=false\n", true},
+      {entry + "X-GNOME-Autostart-enabled=false\n", false},
+      {entry + "[Desktop Action x]\nHidden=true\n", true},  // another group's key
+      {entry + "NotHidden=true\n", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::autostart_entry_enabled(c.text), c.enabled) << c.text;
+}
+
 // The answer's state; none for a failure.
 std::optional<bool> state(const Result<bool>& result) { return result ? std::optional(*result) : std::nullopt; }
 
@@ -44,12 +62,29 @@ TEST(LoginStart, TheEntryIsWrittenAndRemovedInTheUsersAutostartFolder) {
   setenv("XDG_CONFIG_HOME", dir.path.c_str(), 1);
   const auto entry = dir.path / "autostart" / "org.talvo.desktop.desktop";
 
+  const auto program = dir.path / "My Apps" / "talvo-desktop";
+  std::filesystem::create_directories(program.parent_path());
+  test::write_file(program, "program");
   EXPECT_EQ(state(platform::starts_at_login()), false);
-  EXPECT_EQ(state(platform::set_start_at_login(true, "/home/ann/My Apps/talvo-desktop")), true);
+  EXPECT_EQ(state(platform::set_start_at_login(true, program)), true);
   EXPECT_EQ(state(platform::starts_at_login()), true);
   const std::string text = test::read_file(entry);
   EXPECT_TRUE(text.starts_with("[Desktop Entry]\nType=Application\n")) << text;
-  EXPECT_NE(text.find("\nExec=\"/home/ann/My Apps/talvo-desktop\"\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nExec=\"" + program.string() + "\"\n"), std::string::npos) << text;
+
+  // The desktop's own settings turned the entry off: it reads off, and on again writes a working entry.
+  for (const char* off : {"Hidden=true", "X-GNOME-Autostart-enabled=false"}) {
+    test::write_file(entry, text + off + "\n");
+    EXPECT_EQ(state(platform::starts_at_login()), false) << off;
+  }
+  EXPECT_EQ(state(platform::set_start_at_login(true, program)), true);
+  EXPECT_EQ(state(platform::starts_at_login()), true);
+  // The running program's file was replaced (a package upgrade): the entry starts the file now there,
+  // never the kernel's "... (deleted)"; with nothing there, nothing is written.
+  EXPECT_EQ(state(platform::set_start_at_login(true, program.string() + " (deleted)")), true);
+  EXPECT_EQ(test::read_file(entry), text);
+  EXPECT_FALSE(platform::set_start_at_login(true, (dir.path / "gone" / "talvo-desktop (deleted)").string()));
+  EXPECT_EQ(test::read_file(entry), text);
 
   EXPECT_EQ(state(platform::set_start_at_login(false, "/unused")), false);
   EXPECT_FALSE(std::filesystem::exists(entry));
@@ -57,7 +92,7 @@ TEST(LoginStart, TheEntryIsWrittenAndRemovedInTheUsersAutostartFolder) {
 
   // A link in the entry's place is not written through.
   std::filesystem::create_symlink(dir.path / "elsewhere", entry);
-  EXPECT_FALSE(platform::set_start_at_login(true, "/opt/talvo"));
+  EXPECT_FALSE(platform::set_start_at_login(true, program));
   EXPECT_FALSE(std::filesystem::exists(dir.path / "elsewhere"));
 
   if (before) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);

@@ -247,36 +247,73 @@ bool has_ended(pid_t pid) {
   return stat.empty() || (state != std::string::npos && stat[state + 2] == 'Z');
 }
 
-// Ends the stand-in host and its child whatever the test's outcome, so a failure leaves no
-// 60-second sleeper behind. The child is held by a pidfd: a reused process id is never hit.
+// Ends the stand-in host and its children whatever the test's outcome, so a failure leaves no
+// 60-second sleeper behind. The children are held by pidfds: a reused process id is never hit.
 // (Raw system calls: this C library's pidfd header lacks C++ linkage.)
-struct HostAndChild {
+struct HostAndChildren {
   std::optional<platform::Child> host;
-  int child_fd = -1;
-  ~HostAndChild() {
-    if (child_fd >= 0) {
-      syscall(SYS_pidfd_send_signal, child_fd, SIGKILL, nullptr, 0);
-      close(child_fd);
+  std::vector<int> child_fds;
+  ~HostAndChildren() {
+    for (int fd : child_fds) {
+      syscall(SYS_pidfd_send_signal, fd, SIGKILL, nullptr, 0);
+      close(fd);
     }
     if (host) platform::terminate(*host);
   }
+  // Holds `pid` for the clean-up; false when it is already gone.
+  bool hold(pid_t pid) {
+    int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (fd >= 0) child_fds.push_back(fd);
+    return fd >= 0;
+  }
 };
 
-TEST(ParentDeath, ChildrenEndWhenTheHostIsKilled) {
+// The first line of `file` as a process id, once it is written.
+std::optional<pid_t> pid_in(const std::filesystem::path& file) {
+  if (!test::wait_until([&] { return test::read_file(file).find('\n') != std::string::npos; }, 5s)) return std::nullopt;
+  return static_cast<pid_t>(std::stol(test::read_file(file)));
+}
+
+// A wrapper script or an engine with its own watchdog starts the real miner beneath it: whatever ends
+// the role ends everything it started, and never the host's own other processes.
+TEST_F(Launching, EndingAChildEndsEverythingItStarted) {
+  struct Case {
+    const char* how;
+    const char* wrapper;
+    std::function<void()> end;
+  } cases[] = {
+      {"Stop or quit", "sleep 60 & echo $!; wait", [&] { kill(slot); }},
+      {"its leader ending by itself (the watchdog then starts it again)", "sleep 60 & echo $!; sleep 0.3",
+       [&] { EXPECT_TRUE(test::wait_until([&] { return !is_running(slot); }, 5s)); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    HostAndChildren run;
+    ASSERT_TRUE(launch({script(c.wrapper), {}, std::nullopt}));
+    auto grandchild = pid_in(log());
+    ASSERT_TRUE(grandchild && run.hold(*grandchild));
+    c.end();
+    EXPECT_TRUE(test::wait_until([&] { return has_ended(*grandchild); }, 5s)) << *grandchild << " outlived its role";
+  }
+}
+
+TEST(ParentDeath, ChildrenAndWhatTheyStartedEndWhenTheHostIsKilled) {
   test::TempDir dir;
   auto out = dir.path / "host.out";
-  HostAndChild run;
-  auto host = platform::spawn_logged_to({SPAWN_AND_WAIT, {(dir.path / "data").string(), "/bin/sleep", "60"}, std::nullopt}, out);
+  HostAndChildren run;
+  auto host = platform::spawn_logged_to(
+      {SPAWN_AND_WAIT, {(dir.path / "data").string(), "/bin/sh", "-c", "sleep 60 & echo $!; exec sleep 60"}, std::nullopt},
+      out);
   ASSERT_TRUE(host) << host.error();
   run.host = std::move(*host);
-  ASSERT_TRUE(test::wait_until([&] { return test::read_file(out).ends_with("\n"); }, 5s));
-  auto child = static_cast<pid_t>(std::stol(test::read_file(out)));
-  run.child_fd = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
-  ASSERT_GE(run.child_fd, 0) << "child " << child << " already gone";
-  EXPECT_FALSE(has_ended(child));
+  auto child = pid_in(out);
+  auto grandchild = pid_in(dir.path / "data" / "logs" / "node.log");
+  ASSERT_TRUE(child && run.hold(*child)) << "child already gone";
+  ASSERT_TRUE(grandchild && run.hold(*grandchild)) << "grandchild already gone";
   platform::terminate(*run.host);  // SIGKILL: no handler of the host runs
-  run.host.reset();             // reaped: its id may already belong to another process
-  EXPECT_TRUE(test::wait_until([&] { return has_ended(child); }, 5s)) << "child " << child << " outlived its host";
+  run.host.reset();                // reaped: its id may already belong to another process
+  for (pid_t pid : {*child, *grandchild})
+    EXPECT_TRUE(test::wait_until([&] { return has_ended(pid); }, 5s)) << pid << " outlived its host";
 }
 
 }  // namespace

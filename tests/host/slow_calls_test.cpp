@@ -37,7 +37,7 @@ TEST_F(SlowCalls, AStopIsAnsweredWhileAPublicNodeWaitsForItsAddressAndWhileTalvo
   for (const char* slow : {"start_network_node", "node_peers"}) {
     SCOPED_TRACE(slow);
     driver.forget_answers();
-    driver.call("start miner", "start_solo_miner", {{"address", "talvo:qq"}});
+    driver.call("start miner", "start_solo_miner", {{"address", test::kPayoutAddress}});
     driver.call("slow", slow, {{"archival", false}});
     driver.call("stop miner", "stop_miner");
     driver.call("miner running?", "mining_status");

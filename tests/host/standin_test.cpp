@@ -38,7 +38,7 @@ TEST_F(StandIns, NodeSyncsAndServesPeersMinerAndBridge) {
   EXPECT_EQ(node_status(app, procs)["mode"], "local");
   EXPECT_TRUE(test::wait_until([&] { return node_peers(app) == 3; }, 10s));
 
-  ASSERT_EQ(*start_solo_miner(app, procs, "talvo:qpzry9x8gf2tvdw0s3jn54khce6mua7lqpzry9x8gf2tvdw0s3jn54khce6mu"),
+  ASSERT_EQ(*start_solo_miner(app, procs, test::kPayoutAddress),
             "started");
   EXPECT_TRUE(test::wait_until([&] { return mining_status(app, procs)["hashrate"] != "0 H/s"; }, 10s))
       << test::read_file(dir.path / "data" / "logs" / "miner.log");

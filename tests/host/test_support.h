@@ -18,6 +18,9 @@ namespace talvo::test {
 
 namespace fs = std::filesystem;
 
+// An exact TALVO address (checksum and all), for the commands that pay to one.
+inline constexpr const char* kPayoutAddress = "talvo:qqps5ygcrunz6dpmgfy4q467v4k8x75p3z8ed8dy4wetnsx8em2aclnncqrme";
+
 struct TempDir {
   fs::path path;
   TempDir() {

@@ -3,9 +3,10 @@ import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { HEALTH_MS, RUNNER_RETRY_MS, TEXTS, TICK_MS, createEarnWorker } from '../../page/src/screens/earn/earn-worker.js';
 import { fmtEarned } from '../../page/src/lib/format.js';
+import { encodeAddress } from '../../page/wallet/wallet.js';
 
 const COORD = 'http://coord.test';
-const ADDR = `talvo:${'q'.repeat(61)}`;
+const ADDR = encodeAddress('talvo', new Uint8Array(32).fill(1), 0);
 const settle = () => new Promise((ok) => setImmediate(ok));
 
 /** Intervals that fire only when the test moves the clock; each firing's promise work settles before the next. */
@@ -117,7 +118,7 @@ test('a successful switch-on stores "1", starts both timers and refreshes health
   assert.equal(log.states.at(-1), 'Contributing with tiny.');
   assert.equal(clock.count(), 2);
   assert.deepEqual(paths(), ['register', 'health', 'earnings']);
-  assert.deepEqual(log.health.at(-1), { coord: 'online', workers: '3', addr: `talvo:${'q'.repeat(14)}…qqqqqq`, worker: 'Connected' });
+  assert.deepEqual(log.health.at(-1), { coord: 'online', workers: '3', addr: `${ADDR.slice(0, 20)}…${ADDR.slice(-6)}`, worker: 'Connected' });
   assert.deepEqual([log.earned, log.verified, worker.state().tvo, worker.state().tasks], [['1.2346'], ['4'], 1.2346, 4]);
   assert.deepEqual(log.requests[0].body, { id: ADDR, miner: true, capabilities: ['text'] });
 
@@ -134,6 +135,7 @@ test('the worker identifier: the full talvo: address, else "desktop-" and a whol
   const cases = [
     [{ primaryAddr: ADDR }, 0.5, ADDR],
     [{ primaryAddr: 'kaspa:qq' }, 0.1234567, 'desktop-123456'],
+    [{ primaryAddr: `${ADDR.slice(0, -1)}${ADDR.endsWith('q') ? 'p' : 'q'}` }, 0.1234567, 'desktop-123456'],  // a typo
     [null, 0, 'desktop-0'],
     [null, 0.9999999999, 'desktop-999999'],
   ];

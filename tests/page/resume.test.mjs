@@ -56,7 +56,7 @@ test('resume: off by default; on, the node at once, the miners once a wallet ope
   assert.deepEqual(starts().slice(1), [
     ['start_solo_miner', { address: 'talvo:qqminer' }],
     ['start_stratum', {}],
-    ['start_pool_miner', { engine: '/opt/miners/lolMiner', args: ['--pool', 'stratum+tcp://p:1', '--pass', 'x'] }],
+    ['start_pool_miner', { engine: '/opt/miners/lolMiner', args: ['--pool', 'stratum+tcp://p:1', '--pass', 'x'], password: null }],
   ]);
   assert.deepEqual(notes, []);
   assert.deepEqual(Object.keys(runningRecord()).sort(), ['miner', 'node', 'pool', 'stratum']);

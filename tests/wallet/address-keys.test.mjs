@@ -55,6 +55,8 @@ test('a recipient is exactly "talvo:" and its data: anything around or inside it
     [`talvo:${DATA.slice(0, 20)}${DATA[20] === 'q' ? 'p' : 'q'}${DATA.slice(21)}`, /checksum does not match/],
     [w.encodeAddress('talvo', payee, 1), /^Recipient must be a standard talvo address\.$/],
     ['   ', /^Enter a recipient address\.$/],
+    // A huge paste is refused before it is scanned, even one that starts with a valid address.
+    [ADDR + ' '.repeat(6_700_000), /^The recipient is too long: a TALVO address has 67 characters/],
   ];
   for (const [text, expected] of cases) {
     const read = w.readRecipient(text);

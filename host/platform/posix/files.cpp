@@ -82,4 +82,53 @@ Result<FileTail> read_file_tail(const std::filesystem::path& file, std::size_t b
   return tail;
 }
 
+std::optional<OwnOpenFile> OwnOpenFile::open(const std::filesystem::path& file) {
+  // O_NONBLOCK: a named pipe never holds the open; it is refused below.
+  int fd = ::open(file.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1) {
+    close(fd);
+    return std::nullopt;
+  }
+  return OwnOpenFile(fd);
+}
+
+OwnOpenFile::OwnOpenFile(OwnOpenFile&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
+
+OwnOpenFile::~OwnOpenFile() {
+  if (handle_ >= 0) close(static_cast<int>(handle_));
+}
+
+std::uintmax_t OwnOpenFile::size() const {
+  struct stat info {};
+  return fstat(static_cast<int>(handle_), &info) == 0 ? static_cast<std::uintmax_t>(info.st_size) : 0;
+}
+
+std::string OwnOpenFile::read(std::uintmax_t from, std::uintmax_t to) const {
+  std::string bytes(static_cast<std::size_t>(to - from), '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    ssize_t n = pread(static_cast<int>(handle_), bytes.data() + got, bytes.size() - got, static_cast<off_t>(from + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  bytes.resize(got);
+  return bytes;
+}
+
+bool OwnOpenFile::write(std::uintmax_t at, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = pwrite(static_cast<int>(handle_), bytes.data(), bytes.size(), static_cast<off_t>(at));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+    at += static_cast<std::uintmax_t>(n);
+  }
+  return true;
+}
+
+bool OwnOpenFile::resize(std::uintmax_t size) { return ftruncate(static_cast<int>(handle_), static_cast<off_t>(size)) == 0; }
+
 }  // namespace talvo::platform

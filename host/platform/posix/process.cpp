@@ -5,11 +5,14 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <mutex>
 #include <thread>
 
 #include "platform/paths.h"
@@ -85,6 +88,9 @@ struct Streams {
   // The kernel kills the child when the host goes; if the host went before this line, leave now.
   if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) report_and_exit(report_fd);
   if (getppid() != host) _exit(127);
+  // A session of its own: whatever it starts (a wrapper's miner, an engine's watchdog) stays in its
+  // process group, which the host ends as a whole.
+  if (setsid() < 0) report_and_exit(report_fd);
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
   for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &default_action, nullptr);
@@ -102,6 +108,99 @@ struct Streams {
   report_and_exit(report_fd);
 }
 
+// The kernel's parent-death signal reaches only a group's leader, so a host that dies (even by SIGKILL)
+// would leave the rest of its children's groups running. A small process forked from the host holds the
+// list of groups the host started: the host tells it of each group as it starts and ends, and when its
+// end of the socket closes (the host is gone, however it went) it kills every group still listed.
+constexpr std::size_t kMaxWatchedGroups = 256;  // far more than the roles and probes running at once
+
+[[noreturn]] void reap_groups_when_host_goes(int from_host) {
+  // Only async-signal-safe calls: the host that forked this may hold other threads' locks.
+  setsid();  // out of the host's group: a Ctrl-C in the host's terminal must not end it first
+  if (dup2(from_host, STDIN_FILENO) < 0) _exit(1);
+  close_range(STDOUT_FILENO, ~0U, 0);
+  pid_t groups[kMaxWatchedGroups];
+  std::size_t count = 0;
+  std::int32_t message = 0;
+  for (;;) {
+    ssize_t n = read(STDIN_FILENO, &message, sizeof message);
+    if (n < 0 && errno == EINTR) continue;
+    if (n != static_cast<ssize_t>(sizeof message)) break;  // the host is gone
+    if (message > 0 && count < kMaxWatchedGroups) groups[count++] = message;
+    for (std::size_t i = 0; message < 0 && i < count; ++i)
+      if (groups[i] == -message) {
+        groups[i] = groups[--count];
+        break;
+      }
+  }
+  for (std::size_t i = 0; i < count; ++i) kill(-groups[i], SIGKILL);
+  _exit(0);
+}
+
+class GroupReaper {
+ public:
+  static GroupReaper& instance() {
+    static GroupReaper reaper;
+    return reaper;
+  }
+  void watch(pid_t group) { tell(group); }
+  void forget(pid_t group) { tell(-group); }
+
+ private:
+  GroupReaper() {
+    int ends[2];
+    // Packets: each message arrives whole or not at all.
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return;
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);  // it keeps every signal blocked: only SIGKILL ends it
+    pid_t pid = fork();
+    if (pid == 0) reap_groups_when_host_goes(ends[1]);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    close(ends[1]);
+    if (pid < 0) {
+      close(ends[0]);
+      return;
+    }
+    socket_ = ends[0];
+  }
+  void tell(pid_t group) {
+    if (socket_ < 0) return;  // no reaper: the leaders still get the parent-death signal
+    std::int32_t message = group;
+    std::lock_guard guard(lock_);
+    while (send(socket_, &message, sizeof message, MSG_NOSIGNAL) < 0 && errno == EINTR) {
+    }
+  }
+  std::mutex lock_;
+  int socket_ = -1;
+};
+
+// Ends the group of a leader that has ended but is not yet reaped (so its id cannot have been reused),
+// then reaps the leader.
+void end_group_and_reap(pid_t leader) {
+  ::kill(-leader, SIGKILL);
+  while (waitpid(leader, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  GroupReaper::instance().forget(leader);
+}
+
+// True when the leader has ended; then the rest of its group is ended too and the leader reaped.
+bool leader_ended(pid_t leader, bool& unknown) {
+  siginfo_t info{};
+  unknown = false;
+  if (waitid(P_PID, static_cast<id_t>(leader), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+    if (errno == ECHILD) {  // nothing left to wait for
+      GroupReaper::instance().forget(leader);
+      return true;
+    }
+    unknown = true;
+    return false;
+  }
+  if (info.si_pid == 0) return false;
+  end_group_and_reap(leader);
+  return true;
+}
+
 // Starts the program and waits until it runs or its start failed.
 Result<pid_t> launch(const Command& command, Streams streams) {
   Prepared prepared(command);
@@ -109,6 +208,7 @@ Result<pid_t> launch(const Command& command, Streams streams) {
   if (pipe2(report, O_CLOEXEC) != 0) return system_failure<pid_t>(errno);
   Fd report_read(report[0]), report_write(report[1]);
 
+  GroupReaper& reaper = GroupReaper::instance();
   // No signal handler of the host may run in the child before exec.
   sigset_t all, old;
   sigfillset(&all);
@@ -119,6 +219,7 @@ Result<pid_t> launch(const Command& command, Streams streams) {
   int fork_error = errno;
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
   if (pid < 0) return system_failure<pid_t>(fork_error);
+  reaper.watch(pid);  // its group has the leader's id
 
   // The report pipe closes on exec: end of file means the program runs.
   report_write.reset();
@@ -127,8 +228,7 @@ Result<pid_t> launch(const Command& command, Streams streams) {
   while ((n = read(report_read.fd, &code, sizeof code)) < 0 && errno == EINTR) {
   }
   if (n == static_cast<ssize_t>(sizeof code)) {
-    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    end_group_and_reap(pid);
     return system_failure<pid_t>(code);
   }
   return pid;
@@ -136,8 +236,8 @@ Result<pid_t> launch(const Command& command, Streams streams) {
 
 bool reaped_before(pid_t pid, Clock::time_point deadline) {
   for (;;) {
-    pid_t r = waitpid(pid, nullptr, WNOHANG);
-    if (r == pid || (r < 0 && errno == ECHILD)) return true;
+    bool unknown = false;
+    if (leader_ended(pid, unknown)) return true;
     if (Clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
@@ -171,21 +271,13 @@ Result<Child> spawn_logged_to(const Command& command, const std::filesystem::pat
 }
 
 ChildState poll(const Child& child) {
-  pid_t r = waitpid(child.handles().pid, nullptr, WNOHANG);
-  if (r == 0) return ChildState::running;
-  if (r > 0 || errno == ECHILD) return ChildState::ended;  // ECHILD: nothing left to wait for
-  return ChildState::unknown;
+  bool unknown = false;
+  // A leader that ended by itself may have left its group running (a wrapper's miner): it goes too.
+  if (leader_ended(child.handles().pid, unknown)) return ChildState::ended;
+  return unknown ? ChildState::unknown : ChildState::running;
 }
 
-namespace {
-void kill_and_reap(pid_t pid) {
-  ::kill(pid, SIGKILL);  // fails harmlessly when it has already ended
-  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-  }
-}
-}  // namespace
-
-void terminate(const Child& child) { kill_and_reap(child.handles().pid); }
+void terminate(const Child& child) { end_group_and_reap(child.handles().pid); }
 
 Result<std::string> run_captured(const Command& command, std::chrono::milliseconds limit) {
   auto deadline = Clock::now() + limit;
@@ -214,7 +306,7 @@ Result<std::string> run_captured(const Command& command, std::chrono::millisecon
     }
     output.append(buffer, static_cast<size_t>(n));
   }
-  kill_and_reap(*pid);
+  end_group_and_reap(*pid);
   return Result<std::string>::failure("timed out after " + std::to_string(limit.count()) + " ms");
 }
 

@@ -14,7 +14,7 @@ export const stopMiner = () => invoke('stop_miner', {});
 export const startStratum = () => invoke('start_stratum', {});
 export const stopStratum = () => invoke('stop_stratum', {});
 export const miningStatus = () => invoke('mining_status', {});
-export const startPoolMiner = (engine, args) => invoke('start_pool_miner', { engine, args });
+export const startPoolMiner = (engine, args, password = null) => invoke('start_pool_miner', { engine, args, password });
 export const stopPoolMiner = () => invoke('stop_pool_miner', {});
 /** auth: the bearer key, or null for none. Resolves to the reply body as text. */
 export const localHttp = (method, url, body, auth) => invoke('local_http', { method, url, body, auth });

@@ -60,8 +60,11 @@ function open({ title, text, input, ok, cancel, deliberate }, done) {
     field = document.createElement('input');
     field.id = 'modal-input';
     field.type = input === 'password' ? 'password' : 'text';
+    // A spell checker may send what it reads to a service: never a password.
     field.autocomplete = 'off';
     field.spellcheck = false;
+    field.setAttribute('autocapitalize', 'off');
+    field.setAttribute('autocorrect', 'off');
     field.setAttribute('aria-labelledby', 'modal-text');
     okButton.parentElement.before(field);
   }

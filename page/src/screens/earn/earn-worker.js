@@ -2,6 +2,7 @@
 // Everything it touches (requests, timers, the open account, the model, the screen) comes in as a
 // parameter, so it runs under node with a fake clock.
 import { fmtEarned, short } from '../../lib/format.js';
+import { readPayoutAddress } from '../../lib/payout-address.js';
 import { fetchBounded } from '../../../wallet/wallet.js';
 
 export const TICK_MS = 1500;
@@ -116,7 +117,7 @@ export function createEarnWorker(deps) {
 
   async function register() {
     const addr = earnAddr();
-    const id = addr.startsWith('talvo:') ? addr : `desktop-${Math.floor(random() * 1000000)}`;
+    const id = readPayoutAddress(addr).addr ?? `desktop-${Math.floor(random() * 1000000)}`;
     const reply = await postJson(`${coord}/v1/worker/register`, { id, miner: true, capabilities: ['text'] });
     token = typeof reply?.token === 'string' ? reply.token : null;
   }

@@ -9,7 +9,8 @@ import { POOL_KEY } from '../../lib/storage-keys.js';
 import { ACCT, onAccountChange, requireWallet } from '../../state/account.js';
 import { childNoticeIn, childState, onChildChange } from '../../state/children.js';
 import { onMiningStatus } from '../../state/mining.js';
-import { ADDRESS_PREFIX, startRole, stopRole } from './roles.js';
+import { readPayoutAddress } from '../../lib/payout-address.js';
+import { startRole, stopRole } from './roles.js';
 import { enginePathHint, poolView } from './views.js';
 
 const DEFAULT_WORKER = 'rig1';
@@ -97,7 +98,8 @@ function kvRow(label, value) {
 function poolShow() {
   const cfg = poolCfg();
   if (!cfg.url) return toast('Enter the pool stratum URL.', 'err');
-  if (!cfg.wallet.startsWith(ADDRESS_PREFIX)) return toast('Enter your TALVO payout address.', 'err');
+  const payout = readPayoutAddress(cfg.wallet);
+  if (payout.error) return toast(payout.error, 'err');
   storePoolCfg(cfg);
   const title = document.createElement('div');
   title.className = 'k';
@@ -116,16 +118,20 @@ async function poolStart() {
   if (!isDesktop) return toast('Running an engine needs the desktop app.', 'err');
   if (!requireWallet()) return;
   const cfg = poolCfg();
-  if (!cfg.url || !cfg.wallet.startsWith(ADDRESS_PREFIX)) return toast('Enter the pool URL and your TALVO address.', 'err');
+  if (!cfg.url) return toast('Enter the pool URL and your TALVO address.', 'err');
+  const payout = readPayoutAddress(cfg.wallet);
+  if (payout.error) return toast(payout.error, 'err');
   const engine = $('p-engine').value;
   const path = $('p-enginepath').value.trim();
   if (!path) return toast('Enter the path to your miner executable.', 'err');
   const custom = $('p-customargs').value;
   storePoolCfg({ ...cfg, engine, path, custom });
-  const args = poolArgs(engine, cfg, custom);
+  const args = poolArgs(engine, { ...cfg, wallet: payout.addr }, custom);
   // Kept for resume on launch only without a password of the user's own, which is never stored.
-  const how = cfg.pass === DEFAULT_PASS ? { path, args } : { path, needsPassword: true };
-  await startRole(POOL_ROLE, () => startPoolMiner(path, args), 'Engine error', 'Engine started.', how);
+  const own = cfg.pass !== DEFAULT_PASS;
+  const how = own ? { path, needsPassword: true } : { path, args };
+  // The host hides the user's own password by its value in the note a failed start leaves in the log.
+  await startRole(POOL_ROLE, () => startPoolMiner(path, args, own ? cfg.pass : null), 'Engine error', 'Engine started.', how);
 }
 
 // The payout field follows the open wallet while it holds what was filled in from it (or nothing).

@@ -5,8 +5,6 @@ import { toast } from '../../lib/dom.js';
 import { startChild, stopChild } from '../../state/children.js';
 import { pollMining } from '../../state/mining.js';
 
-export const ADDRESS_PREFIX = 'talvo:';
-
 export const errorText = (e) => (typeof e === 'string' ? e : e?.message ?? String(e));
 
 /** Starts `role` by start(); true when it started. A failure toasts `errorPrefix` and the reason.

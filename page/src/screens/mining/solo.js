@@ -5,13 +5,14 @@ import { MINER_ROLE } from '../../host/roles.js';
 import { $, toast } from '../../lib/dom.js';
 import { ACCT, requireWallet } from '../../state/account.js';
 import { childNoticeIn, nodeEnsure } from '../../state/children.js';
-import { ADDRESS_PREFIX, startRole, stopRole } from './roles.js';
+import { readPayoutAddress } from '../../lib/payout-address.js';
+import { startRole, stopRole } from './roles.js';
 
 async function soloStart() {
   if (!isDesktop) return toast('Solo mining needs the desktop app.', 'err');
   if (!requireWallet()) return;
-  const address = $('m-solo-addr').value.trim() || ACCT.primaryAddr;
-  if (!address?.startsWith(ADDRESS_PREFIX)) return toast('Enter your TALVO address to mine to.', 'err');
+  const { addr: address, error } = readPayoutAddress($('m-solo-addr').value.trim() || ACCT.primaryAddr);
+  if (error) return toast(error, 'err');
   await nodeEnsure();
   await startRole(MINER_ROLE, () => startSoloMiner(address), 'Miner error', 'Solo mining started. It begins once the node is synced.', { address });
 }

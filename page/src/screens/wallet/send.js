@@ -2,10 +2,11 @@
 // The transaction is signed on a worker, so a send of hundreds of inputs never freezes the page.
 import { ACCT } from '../../state/account.js';
 import { $, toast } from '../../lib/dom.js';
-import { plainTvo, readAmount, short } from '../../lib/format.js';
+import { MAX_AMOUNT_CHARS, plainTvo, readAmount, short } from '../../lib/format.js';
 import { ask } from '../../lib/modal.js';
 import {
-  FEE_DRIB, INSUFFICIENT_MATURE, prepareSigningWorker, readRecipient, sendRequest, signOffThread, splitCoins, submitTx,
+  FEE_DRIB, INSUFFICIENT_MATURE, MAX_RECIPIENT_CHARS, prepareSigningWorker, readRecipient, sendRequest, signOffThread,
+  splitCoins, submitTx,
 } from '../../../wallet/wallet.js';
 import { fetchCoins } from './coins.js';
 import { reviewText } from './review.js';
@@ -101,6 +102,9 @@ export async function sendMax() {
 }
 
 export function bindSend() {
+  // The fields take no more than their readers would: a huge paste is cut at once, not scanned.
+  $('w-to').maxLength = MAX_RECIPIENT_CHARS;
+  $('w-amt').maxLength = MAX_AMOUNT_CHARS;
   $('w-send-btn').addEventListener('click', sendTx);
   $('w-max').addEventListener('click', sendMax);
 }
