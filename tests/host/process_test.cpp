@@ -184,7 +184,11 @@ TEST_F(Launching, TheChildAppendsToItsLog) {
 TEST_F(Launching, AChildThatExitedIsNoticedOnceAndReaped) {
   auto pid = launch({script("exit 3"), {}, std::nullopt});
   ASSERT_TRUE(pid);
-  std::this_thread::sleep_for(200ms);
+  // Waits for the end without reaping it (WNOWAIT), so the slot is still the one to notice it.
+  ASSERT_TRUE(test::wait_until([&] {
+    siginfo_t info{};
+    return waitid(P_PID, *pid, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == *pid;
+  }, 5s));
   EXPECT_TRUE(is_filled(slot)) << "stays until someone looks";
   EXPECT_FALSE(is_running(slot));
   EXPECT_FALSE(is_filled(slot));
