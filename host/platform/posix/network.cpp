@@ -9,21 +9,11 @@
 
 #include <algorithm>
 
-#include "ipv4.h"
+#include "platform/udp_route.h"
 
 namespace talvo::platform {
 
 namespace {
-std::optional<sockaddr_in> socket_address(const std::string& text) {
-  auto endpoint = parse_ipv4_endpoint(text);
-  if (!endpoint) return std::nullopt;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(endpoint->address);
-  address.sin_port = htons(endpoint->port);
-  return address;
-}
-
 struct Socket {
   int fd;
   ~Socket() {
@@ -37,18 +27,7 @@ std::optional<std::string> local_address_toward(const std::string& target) {
   if (!remote) return std::nullopt;
   Socket sock{socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)};
   if (sock.fd < 0) return std::nullopt;
-  sockaddr_in any{};
-  any.sin_family = AF_INET;
-  any.sin_addr.s_addr = htonl(INADDR_ANY);
-  if (bind(sock.fd, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0) return std::nullopt;
-  // A UDP connect sends nothing; it only makes the system pick the outgoing interface.
-  if (connect(sock.fd, reinterpret_cast<const sockaddr*>(&*remote), sizeof *remote) != 0) return std::nullopt;
-  sockaddr_in local{};
-  socklen_t length = sizeof local;
-  if (getsockname(sock.fd, reinterpret_cast<sockaddr*>(&local), &length) != 0) return std::nullopt;
-  char text[INET_ADDRSTRLEN];
-  if (!inet_ntop(AF_INET, &local.sin_addr, text, sizeof text)) return std::nullopt;
-  return std::string(text);
+  return routed_local_address(sock.fd, *remote);
 }
 
 std::vector<std::string> lan_addresses() {

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "ipv4.h"
+#include "platform/udp_route.h"
 
 namespace talvo::platform {
 
@@ -19,16 +19,6 @@ bool winsock_ready() {
     return WSAStartup(MAKEWORD(2, 2), &data) == 0;
   }();
   return ready;
-}
-
-std::optional<sockaddr_in> socket_address(const std::string& text) {
-  auto endpoint = parse_ipv4_endpoint(text);
-  if (!endpoint) return std::nullopt;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(endpoint->address);
-  address.sin_port = htons(endpoint->port);
-  return address;
 }
 
 struct Socket {
@@ -44,18 +34,7 @@ std::optional<std::string> local_address_toward(const std::string& target) {
   if (!remote || !winsock_ready()) return std::nullopt;
   Socket sock{WSASocketW(AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT)};
   if (sock.s == INVALID_SOCKET) return std::nullopt;
-  sockaddr_in any{};
-  any.sin_family = AF_INET;
-  any.sin_addr.s_addr = htonl(INADDR_ANY);
-  if (bind(sock.s, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0) return std::nullopt;
-  // A UDP connect sends nothing; it only makes the system pick the outgoing interface.
-  if (connect(sock.s, reinterpret_cast<const sockaddr*>(&*remote), sizeof *remote) != 0) return std::nullopt;
-  sockaddr_in local{};
-  int length = sizeof local;
-  if (getsockname(sock.s, reinterpret_cast<sockaddr*>(&local), &length) != 0) return std::nullopt;
-  char text[INET_ADDRSTRLEN];
-  if (!inet_ntop(AF_INET, &local.sin_addr, text, sizeof text)) return std::nullopt;
-  return std::string(text);
+  return routed_local_address(sock.s, *remote);
 }
 
 std::vector<std::string> lan_addresses() {
