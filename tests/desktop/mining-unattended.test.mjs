@@ -91,9 +91,9 @@ test('mining left alone: Browse, start at login, resume on launch, a killed node
     // ...the next one, still without resume, starts nothing, then runs the solo miner with resume on.
     await new Promise((resolve) => setTimeout(resolve, 2000));
     assert.deepEqual(children('talvod'), [], 'nothing resumed while resume is off');
+    await session.click('#nav-mining');
     await press('m-resume');
     await openWallet();
-    await session.click('#nav-mining');
     await session.click('#mode-solo');
     await pressFor('m-gpu-start', 'Solo mining started. It begins once the node is synced.');
     await waitFor(() => children('talvominer').length && children('talvod').length, WAIT, 'the node and miner');
