@@ -15,6 +15,7 @@ export const RUNNER_RETRY_MS = 30000;
 
 export const TEXTS = {
   off: 'Off.',
+  waitWallet: 'On at the last run: contributing starts again once your wallet is open.',
   noModel: 'No local model found. Start a model runner (Ollama, LM Studio, ...) and pick it above, then try again.',
   noCoordinator: 'Could not reach the Vantrel coordinator.',
   retrying: 'Coordinator unreachable, retrying…',

@@ -5,7 +5,7 @@ import { $ } from '../../lib/dom.js';
 import { notifyEarnPaused } from '../../lib/notify.js';
 import { EARN_KEY, EARN_TOTALS_KEY } from '../../lib/storage-keys.js';
 import { ACCT, onAccountChange, requireWallet } from '../../state/account.js';
-import { coordGet, coordPost, createEarnWorker } from './earn-worker.js';
+import { TEXTS, coordGet, coordPost, createEarnWorker } from './earn-worker.js';
 import { answerTask, detectModel, runnerEntry } from './runners.js';
 
 const COORD = typeof PROFILE !== 'undefined' ? PROFILE.coordinatorApi : '';
@@ -113,15 +113,13 @@ export function show() {
   worker.health();
 }
 
-export const WAIT_WALLET_TEXT = 'On at the last run: contributing starts again once your wallet is open.';
-
 /** A switch left on at the last run is tried again, at once or when a wallet opens (unless switched
  *  off meanwhile). */
 export function restoreEarnSwitch() {
   const wanted = () => localStorage.getItem(EARN_KEY) === '1';
   if (!wanted()) return;
   if (ACCT) return void setEarn(true);
-  text('earn-state', WAIT_WALLET_TEXT);
+  text('earn-state', TEXTS.waitWallet);
   const off = onAccountChange((acct) => {
     if (!acct) return;
     off();
