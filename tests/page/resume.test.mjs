@@ -9,7 +9,7 @@ const realSetInterval = setInterval;
 globalThis.setInterval = (fn, ms) => realSetInterval(fn, ms).unref();
 const calls = [];
 const store = new Map();
-globalThis.localStorage = { getItem: (k) => store.get(k) ?? null, setItem: (k, v) => store.set(k, String(v)) };
+globalThis.localStorage = { getItem: (k) => store.get(k) ?? null, setItem: (k, v) => store.set(k, String(v)), removeItem: (k) => store.delete(k) };
 globalThis.__HOST__ = {
   core: {
     invoke: async (name, args) => {

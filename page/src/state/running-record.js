@@ -17,7 +17,7 @@ export function runningRecord() {
  *  older (a role the page never saw stop would otherwise stay in it across sessions). */
 export function takeLastRun() {
   const record = runningRecord();
-  localStorage.setItem(RUNNING_KEY, '{}');
+  localStorage.removeItem(RUNNING_KEY);
   return record;
 }
 
