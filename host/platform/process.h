@@ -49,8 +49,10 @@ std::string quoted_command_line(const Command& command);
 
 // Launches `command` with standard output and standard error joined into `log` (created or
 // emptied first, readable by others while the child writes); standard input is not redirected.
-// No other descriptor or handle of the host reaches the child. Failures (the log cannot be
-// opened, the program cannot be started) give the system text.
+// No other descriptor or handle of the host reaches the child, which runs at a priority below the
+// host's (nice 10 more; below normal on Windows), so that the window stays responsive while a miner
+// or node keeps the cores busy. Failures (the log cannot be opened, the program cannot be started)
+// give the system text.
 Result<Child> spawn_logged_to(const Command& command, const std::filesystem::path& log);
 
 enum class ChildState { running, ended, unknown };

@@ -55,7 +55,12 @@ test('network figures from the ledger fill the dashboard, the ticker and the foo
   assert.deepEqual(await dots(page, ['net-dot']), ['dot r']);
   assert.deepEqual(await texts(page, ['d-diff', 'tk-hash', 'd-height']), ['1,250,000', '2.50 MH/s', '-']);
   assert.match(await texts(page, ['d-net-age']).then(([age]) => age), /^Network figures as of \d\d:\d\d: the explorer cannot be reached\.$/);
+
+  // The next good read clears the marker.
   await ledger.control('faults', { reset: true });
+  await page.click('#nav-dash');
+  await page.waitForFunction(() => document.getElementById('net-status').textContent === 'Connected to network');
+  assert.deepEqual(await texts(page, ['d-net-age']), ['']);
 });
 
 test('a slow explorer gets one network refresh at a time, however often the dashboard renders', async (t) => {

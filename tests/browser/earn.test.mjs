@@ -4,7 +4,7 @@ import { test } from 'node:test';
 import { browserSuite } from '../lib/browser-suite.mjs';
 import { startService } from '../lib/services.mjs';
 import { waitFor } from '../lib/webdriver.mjs';
-import { COORD_TIMEOUT_MS } from '../../page/src/screens/earn/earn-worker.js';
+import { COORD_TIMEOUT_MS, TEXTS } from '../../page/src/screens/earn/earn-worker.js';
 
 const ADDR = `talvo:${'qpzry9x8gf2tvdw0s3jn54khce6mua7l'.repeat(2).slice(0, 61)}`;
 let coordinator;
@@ -67,9 +67,27 @@ test('switched on with an open wallet, the worker answers tasks and shows the co
   await waitFor(async () => (await coordinator.state()).workers.some((w) => w.id === ADDR), 10000, 're-registration');
   await page.click('#earn-toggle');
   assert.deepEqual(await texts(page, ['earn-state']), { 'earn-state': 'Off.' });
-  assert.equal(await page.isVisible('#earn-hint'), true);
+  assert.equal(await page.isVisible('#earn-hint'), false, 'a model and a wallet are there: nothing is missing');
   await waitText(page, 'earn-worker', 'Not connected');
   assert.equal(await page.evaluate(() => localStorage.getItem('talvo_earn')), '0');
+  assert.deepEqual(errors, []);
+});
+
+test('after a restart the switch left on comes back once a wallet opens, the last figures show meanwhile, and the warning goes once a model and a wallet are there', async (t) => {
+  const storage = { talvo_earn: '1', talvo_earn_totals: JSON.stringify({ earned: '1.5', verified: '7' }) };
+  const { page, errors } = await openEarn(t, storage);
+  assert.deepEqual(await texts(page, ['earn-state', 'earn-tvo', 'earn-tasks', 'earn-verified']), {
+    'earn-state': TEXTS.waitWallet, 'earn-tvo': '1.5', 'earn-tasks': '7', 'earn-verified': '7 verified',
+  });
+  await page.fill('#earn-base', runner.origin);
+  await page.dispatchEvent('#earn-base', 'change');
+  await waitText(page, 'earn-model', 'talvo-tiny:1b');
+  assert.equal(await page.isVisible('#earn-hint'), true, 'no wallet yet');
+  await openWallet(page);
+  await waitText(page, 'earn-worker', 'Connected');
+  assert.equal(await page.evaluate(() => document.getElementById('earn-toggle').checked), true);
+  await page.click('#earn-toggle');
+  assert.equal(await page.isVisible('#earn-hint'), false, 'off, with a model and a wallet there');
   assert.deepEqual(errors, []);
 });
 
@@ -131,11 +149,17 @@ test('the runner selector empties the base field, so detection asks the new dial
   assert.ok(asked.includes('http://localhost:1234/v1/models'), asked.join());
 });
 
-test('a switch stored as "1" meets no open wallet at start: the open-wallet toast, "0" stored, no registration', async (t) => {
+test('a switch stored as "1" meets no open wallet at start: no toast, "1" kept, no registration; a press meanwhile decides', async (t) => {
   const before = (await coordinator.state()).workers.length;
   const { page } = await openEarn(t, { talvo_earn: '1' });
-  assert.deepEqual(await page.$eval('#toast', (el) => [el.className, el.textContent]), ['toast show err', 'Open your wallet first, so your rewards have a home.']);
-  assert.equal(await page.evaluate(() => localStorage.getItem('talvo_earn')), '0');
+  assert.equal(await page.$eval('#toast', (el) => el.className.includes('show')), false);
+  assert.equal(await page.evaluate(() => localStorage.getItem('talvo_earn')), '1');
   assert.equal(await page.isChecked('#earn-toggle'), false);
+  // A press with no wallet open asks for one and ends off: the switch of the last run is dropped.
+  await page.click('#earn-toggle');
+  assert.equal(await page.evaluate(() => localStorage.getItem('talvo_earn')), '0');
+  await openWallet(page);
+  await page.waitForTimeout(500);
+  assert.equal(await page.isChecked('#earn-toggle'), false, 'a switch turned off before the wallet opened stays off');
   assert.equal((await coordinator.state()).workers.length, before);
 });

@@ -477,6 +477,7 @@ test('an unreachable explorer: the last balance stays, said to be of its time ("
   await page.click('#w-refresh-btn');
   await page.waitForFunction(() => document.getElementById('w-bal').textContent === '2.5', null, { timeout: 30000 });
   assert.equal(await text(page, 'w-addr'), legacyAddr(LEGACY_PHRASE));
+  assert.deepEqual([await text(page, 'w-bal-age'), await text(page, 'd-bal-age')], ['', ''], 'the next good read clears the marker');
 });
 
 test('an open wallet keeps its balance current: a payment from outside is announced within the period, with no click', async (t) => {

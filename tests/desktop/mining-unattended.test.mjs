@@ -68,27 +68,42 @@ test('mining left alone: Browse, start at login, resume on launch, a killed node
     assert.equal(await js("return document.getElementById('m-login').checked"), false);
   });
 
-  await t.test('with resume on, the roles that ran at quit come back: the node at once, the miner once a wallet is open, never an engine whose password was not kept', async (tt) => {
-    await press('m-resume');
+  await t.test('resume brings back what ran at the last quit, nothing older: the node at once, the miner once a wallet is open, never an engine whose password was not kept', async (tt) => {
+    const quitAndStart = async () => {
+      const { hostPid } = session;
+      await session.closeWindow();
+      await waitFor(() => !isAlive(hostPid), 10000, 'the host to end');
+      await session.end();
+      session = w.session = await newSession(w.driver, { args: ARGS });
+      await pageStarted(session);
+    };
+    // A session with resume off runs the bridge and the engine...
     await openWallet();
     await session.click('#nav-mining');
-    await pressFor('m-gpu-start', 'Solo mining started. It begins once the node is synced.');
+    await session.click('#mode-solo');
+    await pressFor('m-asic-start', 'ASIC stratum running. Point your rigs at it once synced.');
     await session.click('#mode-pool');
     await setValue('p-url', POOL_URL);
     await setValue('p-pass', 'my own secret');
     await pressFor('p-start', 'Engine started.');
-    await waitFor(() => children('talvominer').length && children('talvo-poolminer').length && children('talvod').length, WAIT, 'the node, miner and engine');
-
-    const { hostPid } = session;
-    await session.closeWindow();
-    await waitFor(() => !isAlive(hostPid), 10000, 'the host to end');
-    await session.end();
-    session = w.session = await newSession(w.driver, { args: ARGS });
-    await pageStarted(session);
+    await waitFor(() => children('talvo-stratum').length && children('talvo-poolminer').length, WAIT, 'the bridge and engine');
+    await quitAndStart();
+    // ...the next one, still without resume, starts nothing, then runs the solo miner with resume on.
+    await new Promise((resolve) => setTimeout(resolve, 2000));
+    assert.deepEqual(children('talvod'), [], 'nothing resumed while resume is off');
+    await session.click('#nav-mining');
+    await press('m-resume');
+    await openWallet();
+    await session.click('#mode-solo');
+    await pressFor('m-gpu-start', 'Solo mining started. It begins once the node is synced.');
+    await waitFor(() => children('talvominer').length && children('talvod').length, WAIT, 'the node and miner');
+    await quitAndStart();
 
     await waitFor(() => children('talvod').length === 1, WAIT, 'the node started again at once');
-    await waitFor(async () => (await text('m-resume-note')) === RESUME_TEXTS.waitWallet, WAIT, 'the page to say what resume waits for');
-    assert.equal(await text('d-resume-note'), RESUME_TEXTS.waitWallet, 'the dashboard says it too');
+    const waiting = `${RESUME_TEXTS.resumed(['node'])} ${RESUME_TEXTS.waitWallet}`;
+    await waitFor(async () => (await text('m-resume-note')) === waiting, WAIT, 'the page to say what resume brought back and waits for');
+    assert.equal(await text('d-resume-note'), waiting, 'the dashboard says it too');
+    await waitFor(async () => (await text('d-nn')) === 'Local', WAIT, 'the dashboard\'s network node card to follow the resumed node');
     assert.deepEqual(children('talvominer'), [], 'no miner before a wallet is open');
     await session.click('#nav-mining');
     await w.screenshot(tt, 'mining-resume-waits');
@@ -96,8 +111,10 @@ test('mining left alone: Browse, start at login, resume on launch, a killed node
     await openWallet();
     const [miner] = await waitFor(() => children('talvominer').length && children('talvominer'), WAIT, 'the miner started again');
     assert.ok(miner.args.includes(`--miningaddr=${ADDRESS}`), miner.args.join(' '));
-    await waitFor(async () => (await text('m-resume-note')) === RESUME_TEXTS.poolPassword, WAIT, 'the note on the engine');
-    assert.deepEqual(children('talvo-poolminer'), [], 'the engine is not started without its password');
+    await waitFor(async () => (await text('m-resume-note')) === RESUME_TEXTS.resumed(['node', 'miner']), WAIT, 'the note on what came back');
+    assert.deepEqual(children('talvo-stratum'), [], 'the bridge of an older session stays off');
+    assert.deepEqual(children('talvo-poolminer'), [], 'the engine of an older session stays off');
+    await w.screenshot(tt, 'mining-resumed');
     await pressFor('m-gpu-stop', 'Miner stopped.');
   });
 

@@ -6,7 +6,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { addrFromPriv, unhex } from '../../page/wallet/wallet.js';
-import { BUILD_DIR, chartLineReach, childProcesses, isAlive, missingPrerequisite, newSession, waitFor } from '../lib/webdriver.mjs';
+import { BUILD_DIR, chartLineSpan, childProcesses, isAlive, missingPrerequisite, newSession, waitFor } from '../lib/webdriver.mjs';
 import { openWindow, pageStarted } from '../lib/window-suite.mjs';
 import { isPrivateIPv4 } from '../../page/src/screens/mining/views.js';
 
@@ -104,7 +104,10 @@ test('mining in the window with the stand-ins', { skip, timeout: 240000 }, async
     await waitFor(async () => / GH\/s$/.test(await page.text('m-hashrate')), POLL_WAIT, 'a hash rate');
     const label = await session.execute(`return document.getElementById('m-chart').getAttribute('aria-label')`);
     assert.match(label, /^Hashrate, last 30 min: now \d+\.\d+ GH\/s, peak \d+\.\d+ GH\/s$/);
-    await waitFor(async () => (await chartLineReach(session, 'm-chart')) > 0.5, 2 * POLL_WAIT, 'the hash rate line to span the chart');
+    // The newest sample stands at the right edge ("now").
+    await waitFor(async () => (await chartLineSpan(session, 'm-chart'))?.from < 0.99, 2 * POLL_WAIT, 'a hash rate line');
+    const line = await chartLineSpan(session, 'm-chart');
+    assert.ok(line.to > 0.99, `the line ends at ${line.to} of the width`);
     const card = await session.execute(`const t = (id) => document.getElementById(id).textContent;
       return [t('d-mining'), t('d-mine-detail'), document.getElementById('d-mine-dot').className, t('m-workers')]`);
     assert.match(card[1], /^Solo miner \d+\.\d+ GH\/s$/);

@@ -7,7 +7,7 @@ import { join } from 'node:path';
 import { describe, test } from 'node:test';
 import { fmtUptime } from '../../page/src/lib/format.js';
 import { reachVerdict } from '../../page/src/screens/network/node-view.js';
-import { chartLineReach, childProcesses, missingPrerequisite, waitFor } from '../lib/webdriver.mjs';
+import { chartLineSpan, childProcesses, missingPrerequisite, waitFor } from '../lib/webdriver.mjs';
 import { windowSuite } from '../lib/window-suite.mjs';
 
 const skip = missingPrerequisite();
@@ -78,9 +78,11 @@ describe('network node screen with the stand-in node', { skip }, () => {
     await w.waitText('nn-peers', '5');
     const chart = await w.session.execute("return document.getElementById('nn-peer-chart').getAttribute('aria-label')");
     assert.match(chart, /^Peers, last 30 min: now 5, peak 5$/);
-    // The next peer count (15 s on) already spreads the line over most of the chart: its time axis
-    // starts at the first sample rather than 30 minutes back.
-    await waitFor(async () => (await chartLineReach(w.session, 'nn-peer-chart')) > 0.5, 20000, 'the peers line to span the chart');
+    // The next peer count (15 s on) draws a line 15 s long in a chart of the last 30 minutes: a sliver
+    // that ends at the right edge ("now").
+    await waitFor(async () => (await chartLineSpan(w.session, 'nn-peer-chart'))?.from < 0.995, 20000, 'the peers line');
+    const line = await chartLineSpan(w.session, 'nn-peer-chart');
+    assert.ok(line.to > 0.99 && line.from > 0.95, `the line from ${line.from} to ${line.to} of the width`);
 
     // The uptime of the last tick (at most one period old) in the uptime text.
     const uptime = await w.text('nn-uptime');

@@ -1,4 +1,4 @@
-// Closing the window while children run, through the page's own question: "Keep running" keeps the
+// Closing the window (its close button or Ctrl+Q) while children run, through the page's own question: "Keep running" keeps the
 // window and every child, "Quit and stop them" ends the app and its children.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -14,13 +14,13 @@ const skip = missingPrerequisite()
   || (!existsSync(CLOSE_REQUEST) && `no close-request helper at ${CLOSE_REQUEST}`)
   || (!existsSync(ENGINE) && `no stand-in pool engine at ${ENGINE}`);
 
-/** Presses the window's close button, as a window manager would. */
-function pressClose(pid) {
-  const run = spawnSync(CLOSE_REQUEST, [String(pid)], { encoding: 'utf8' });
+/** Presses the window's close button, as a window manager would, or with '--quit-key' its quit key. */
+function pressClose(pid, how) {
+  const run = spawnSync(CLOSE_REQUEST, [...(how ? [how] : []), String(pid)], { encoding: 'utf8' });
   assert.equal(run.status, 0, `close request: ${run.stderr}`);
 }
 
-test('the close question in the window: keep running, then quit', { skip, timeout: 60000 }, async (t) => {
+test('the close question in the window: keep running (close button, Ctrl+Q), then quit', { skip, timeout: 60000 }, async (t) => {
   // The shared-memory renderer paints under Xvfb, so the picture shows the page as it is.
   const w = await openWindow({ env: { WEBKIT_DISABLE_DMABUF_RENDERER: '1', TALVOD_STEP_MS: '40', TALVO_POOLMINER_STEP_MS: '300' } });
   t.after(w.close);
@@ -51,6 +51,13 @@ test('the close question in the window: keep running, then quit', { skip, timeou
   await new Promise((ok) => setTimeout(ok, 6000)); // past the host's limit for an answer
   assert.ok(isAlive(session.hostPid), 'Keep running keeps the window');
   for (const child of children) assert.ok(isAlive(child.pid), `Keep running keeps ${child.args[0]}`);
+
+  // The quit key asks the same question.
+  pressClose(session.hostPid, '--quit-key');
+  assert.deepEqual(await waitFor(question, 5000, 'the question on Ctrl+Q'), asked);
+  await session.execute("document.getElementById('modal-cancel').click()");
+  await new Promise((ok) => setTimeout(ok, 6000));
+  assert.ok(isAlive(session.hostPid), 'Keep running after Ctrl+Q keeps the window');
 
   pressClose(session.hostPid);
   await waitFor(question, 5000, 'the question again');

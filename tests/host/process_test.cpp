@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -55,6 +56,15 @@ TEST_F(Launching, EachRunStartsItsLogAfresh) {
   ASSERT_TRUE(launch({tool, {"second"}, std::nullopt}));
   ASSERT_TRUE(test::wait_until([&] { return !log_text().empty(); }, 5s));
   EXPECT_EQ(log_text(), "second\n");
+}
+
+TEST_F(Launching, TheChildRunsBelowTheHostsPriority) {
+  errno = 0;
+  const int host = getpriority(PRIO_PROCESS, 0);
+  ASSERT_EQ(errno, 0);
+  ASSERT_TRUE(launch({"/usr/bin/nice", {}, std::nullopt}));  // prints its own niceness
+  ASSERT_TRUE(test::wait_until([&] { return !is_running(slot); }, 5s));
+  EXPECT_EQ(log_text(), std::to_string(std::min(host + 10, 19)) + "\n");
 }
 
 TEST_F(Launching, ArgumentsStayWholeAndTheWorkingDirectoryIsUsed) {

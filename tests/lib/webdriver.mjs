@@ -256,15 +256,18 @@ export function hostProcess(driver, binary = HOST_BINARY) {
 }
 
 /**
- * How far a chart's line reaches across its canvas `id`: the fraction of the width from its leftmost
- * line pixel (the line's own teal, fully opaque) to the right edge; 0 when no line is drawn.
+ * Where a chart's line lies across its canvas `id`: { from, to }, the fractions of the width of its
+ * leftmost and rightmost line pixels (the line's own teal, fully opaque); null when no line is drawn.
  */
-export const chartLineReach = (session, id) => session.execute(`
+export const chartLineSpan = (session, id) => session.execute(`
   const canvas = document.getElementById(arguments[0]);
-  const { data, width, height } = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+  const { data, width } = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
   let left = width;
+  let right = -1;
   for (let i = 0; i < data.length; i += 4) {
     const [r, g, b, a] = [data[i], data[i + 1], data[i + 2], data[i + 3]];
-    if (a > 200 && r < 120 && g > 170 && b > 150) left = Math.min(left, (i / 4) % width);
+    if (!(a > 200 && r < 120 && g > 170 && b > 150)) continue;
+    left = Math.min(left, (i / 4) % width);
+    right = Math.max(right, (i / 4) % width);
   }
-  return left === width ? 0 : (width - left) / width;`, [id]);
+  return right < 0 ? null : { from: left / width, to: (right + 1) / width };`, [id]);

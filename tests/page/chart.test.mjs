@@ -1,14 +1,9 @@
-// The chart's axes: the span it shows, its value scale and its time ticks.
+// The chart's axes: the span it shows, its value scale and its time ticks, and where its line lies.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { agoLabel, scaleTop, shownSpan, timeChart, timeStep } from '../../page/src/lib/chart.js';
+import { agoLabel, scaleTop, timeChart, timeStep } from '../../page/src/lib/chart.js';
 
 const MIN = 60 * 1000;
-
-test('the time axis spans the samples from the first one, at least 20 s, at most the whole span', () => {
-  const cases = [[0, 20000], [8000, 20000], [50 * 1000, 50 * 1000], [5 * MIN, 5 * MIN], [30 * MIN, 30 * MIN], [45 * MIN, 30 * MIN]];
-  for (const [held, shown] of cases) assert.equal(shownSpan(1e12, 1e12 + held, 30 * MIN), shown, String(held));
-});
 
 test('time ticks: at most six, at round steps, labelled back from now', () => {
   const cases = [[20000, 5], [MIN, 10], [5 * MIN, 60], [12 * MIN, 120], [30 * MIN, 300]];
@@ -31,15 +26,19 @@ test('the value scale: a round top at or above the peak, whose half is round too
   }
 });
 
-/** A canvas whose 2-D context records where each text is written; its text is 6 px per character. */
+/** A canvas whose 2-D context records where each text is written and each line point drawn; its
+ *  text is 6 px per character. */
 function recordingCanvas(width, height) {
   const texts = [];
+  const points = [];
   const context = new Proxy({}, {
     get(target, name) {
       if (name in target) return target[name];
       if (name === 'fillText') return (text, x) => texts.push({ text, x, align: context.textAlign });
       if (name === 'measureText') return (text) => ({ width: text.length * 6 });
       if (name === 'createLinearGradient') return () => ({ addColorStop() {} });
+      if (name === 'moveTo' || name === 'lineTo') return (x, y) => points.push({ x, y });
+      if (name === 'clearRect') return () => (texts.length = points.length = 0);
       return () => {};
     },
     set(target, name, value) {
@@ -48,26 +47,33 @@ function recordingCanvas(width, height) {
     },
   });
   const canvas = { clientWidth: width, clientHeight: height, width: 0, height: 0, setAttribute() {}, getContext: () => context };
-  return { canvas, texts };
+  return { canvas, texts, points };
 }
 
-test('time labels sit back from the newest sample by their age: "now" at the right edge, older further left', () => {
+test('the time axis spans the whole titled span back from the newest sample, with a few seconds of samples as with minutes', () => {
   const width = 600;
-  const { canvas, texts } = recordingCanvas(width, 200);
-  const chart = timeChart(canvas, { spanMs: 30 * MIN, label: 'Hashrate' });
-  const start = 1e12;
-  for (let s = 0; s <= 76; s += 4) chart.add(100 + s, start + s * 1000); // 76 s: a tick every 15 s
-
-  const last = texts.slice(texts.findLastIndex((t) => t.text.startsWith('Now ')));
-  const at = (label) => last.find((t) => t.text === label)?.x;
   const right = width - 1;
-  assert.equal(at('now'), right);
-  assert.equal(last.find((t) => t.text === 'now').align, 'right');
-  assert.ok(at('-15s') > at('-45s'), `-15s at ${at('-15s')}, -45s at ${at('-45s')}`);
-  // Distance from the right edge grows with the age: -30s twice as far as -15s, -45s three times, -1m four.
-  const unit = right - at('-15s');
-  assert.ok(unit > 0);
-  for (const [label, times] of [['-30s', 2], ['-45s', 3], ['-1m', 4]]) {
-    assert.ok(Math.abs(right - at(label) - times * unit) <= 1.5, `${label} at ${at(label)}, expected ${right - times * unit}`);
+  const labels = ['now', '-5m', '-10m', '-15m', '-20m', '-25m', '-30m'];
+  for (const heldS of [4, 8, 76, 20 * 60]) {
+    const { canvas, texts, points } = recordingCanvas(width, 200);
+    const chart = timeChart(canvas, { spanMs: 30 * MIN, label: 'Hashrate' });
+    const start = 1e12;
+    for (let s = 0; s <= heldS; s += 4) chart.add(100 + s, start + s * 1000);
+    const at = (label) => texts.find((t) => t.text === label)?.x;
+    assert.deepEqual(texts.filter((t) => /^(now|-)/.test(t.text)).map((t) => t.text), labels, `${heldS} s`);
+    assert.equal(at('now'), right, `${heldS} s: "now" at the right edge`);
+    assert.equal(texts.find((t) => t.text === 'now').align, 'right');
+    // Each label's distance from the right edge is its age's share of the 30 minutes.
+    const left = at('0') + 6; // the value axis's labels stand 6 px left of the plot
+    for (const [i, label] of labels.entries()) {
+      if (i === 0) continue;
+      const want = right - (i / 6) * (right - left);
+      assert.ok(Math.abs(at(label) - want) <= 1, `${heldS} s: ${label} at ${at(label)}, expected ${want}`);
+    }
+    // The line: the newest point at the right edge, the oldest as far back as its age.
+    const line = points.slice(-(heldS / 4 + 1) - 2, -2); // the fill's two closing points follow it
+    assert.equal(line.at(-1).x, right, `${heldS} s: the newest point at "now"`);
+    const oldest = right - (heldS * 1000 / (30 * MIN)) * (right - left);
+    assert.ok(Math.abs(line[0].x - oldest) < 0.01, `${heldS} s: oldest point at ${line[0].x}, expected ${oldest}`);
   }
 });

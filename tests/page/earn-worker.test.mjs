@@ -344,6 +344,20 @@ test('one task in flight: with a 10 s model, ticks during the answer do nothing'
   assert.deepEqual(paths().filter((p) => p === 'result').length, 1);
 });
 
+test('a registered worker reads "Not connected" while the coordinator is unreachable, by health or by a task request', async () => {
+  for (const path of ['/v1/health', '/v1/worker/next']) {
+    const { worker, clock, log, routes } = harness();
+    await worker.setEarn(true);
+    assert.equal(log.health.at(-1).worker, 'Connected', path);
+    routes[path] = new TypeError('Failed to fetch');
+    await clock.advance(HEALTH_MS);
+    assert.equal(log.health.at(-1).worker, 'Not connected', path);
+    routes[path] = path === '/v1/health' ? { ok: true, workers: 3 } : {};
+    await clock.advance(HEALTH_MS);
+    assert.equal(log.health.at(-1).worker, 'Connected', `${path}: reached again`);
+  }
+});
+
 test('health: workers as they come (text too), "-" when absent or null, "unreachable" on failure', async () => {
   const cases = [
     [{ workers: 0 }, ['online', '0']],

@@ -112,7 +112,7 @@ test('the reachability line agrees with the peer count', () => {
     ['Public IP · reachable', 5, 'Public IP · reachable'],
     ['Public IP · reachable', 0, 'Public IP · no peers yet'],
     ['Behind NAT · forward 22111', 0, 'Behind NAT · forward 22111'],
-    ['Behind NAT · forward 22111', 3, 'Behind NAT · outbound peers only · forward 22111'],
+    ['Behind NAT · forward 22111', 3, 'Behind NAT · inbound peers need port 22111 forwarded'],
     ['Behind NAT · forward 22111', null, 'Behind NAT · forward 22111'],
     ['unknown', 0, 'unknown'],
   ];

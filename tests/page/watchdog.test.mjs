@@ -2,7 +2,7 @@
 // the back-off, the give-up rule, and what the cards say of each state.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { childNotice, downText } from '../../page/src/lib/child-view.js';
+import { childNotice, downText, reasonLine } from '../../page/src/lib/child-view.js';
 import { afterEnd, createWatchdog } from '../../page/src/lib/watchdog.js';
 
 /** A clock whose time moves only by advance(ms), running the timers that come due. */
@@ -162,4 +162,17 @@ test('each card notice names the role, the reason and what happens next; every s
   for (const [role, state, text] of cases) assert.equal(childNotice(role, state, now), text, `${role} ${state.phase}`);
   const restarted = childNotice('miner', { ...base, phase: 'running', restarts: 2, lastEndAt: now }, now);
   assert.match(restarted, /^Restarted 2 times; it last stopped by itself at \d\d:\d\d:\d\d\.$/);
+});
+
+test('the reason of an end is the last warning or error line of the log, never an info line', () => {
+  const long = `[ERR] ${'x'.repeat(300)}`;
+  const cases = [
+    ['2026-12-18 [INF] MINR: Current hash rate is 1.66 GH/s\n', ''],
+    ['[WRN] MINR: slow block template\n[INF] MINR: Current hash rate is 1.66 GH/s\n', '[WRN] MINR: slow block template'],
+    ['[ERR] POOL: no pool given: pass --pool URL\n\n', '[ERR] POOL: no pool given: pass --pool URL'],
+    ['GPU0: Total Speed 12 MH/s\nError: CUDA out of memory\nGPU0: Total Speed 0 MH/s\n', 'Error: CUDA out of memory'],
+    ['', ''],
+    [long, `${long.slice(0, 200)}…`],
+  ];
+  for (const [tail, reason] of cases) assert.equal(reasonLine(tail), reason, JSON.stringify(tail));
 });

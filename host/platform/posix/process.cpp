@@ -77,6 +77,12 @@ struct Streams {
   int err;
 };
 
+// How much less of the processor a role's program gets than the window: a miner or a syncing node
+// keeps every core busy, and the window's input and painting must still come first.
+constexpr int kRoleNiceIncrement = 10;
+
+enum class Priority { host, below_host };
+
 [[noreturn]] void report_and_exit(int report_fd) {
   int code = errno;
   while (write(report_fd, &code, sizeof code) < 0 && errno == EINTR) {
@@ -84,7 +90,7 @@ struct Streams {
   _exit(127);
 }
 
-[[noreturn]] void become_program(const Prepared& p, Streams streams, pid_t host, int report_fd) {
+[[noreturn]] void become_program(const Prepared& p, Streams streams, Priority priority, pid_t host, int report_fd) {
   // The kernel kills the child when the host goes; if the host went before this line, leave now.
   if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) report_and_exit(report_fd);
   if (getppid() != host) _exit(127);
@@ -104,6 +110,8 @@ struct Streams {
   // Descriptors that other parts of the host opened without close-on-exec stay behind too.
   if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) report_and_exit(report_fd);
   if (p.working_dir && chdir(p.working_dir->c_str()) != 0) report_and_exit(report_fd);
+  // Best effort: a program at the host's priority still runs.
+  if (priority == Priority::below_host) (void)!nice(kRoleNiceIncrement);
   execve(p.program.c_str(), p.argv.data(), environ);
   report_and_exit(report_fd);
 }
@@ -202,7 +210,7 @@ bool leader_ended(pid_t leader, bool& unknown) {
 }
 
 // Starts the program and waits until it runs or its start failed.
-Result<pid_t> launch(const Command& command, Streams streams) {
+Result<pid_t> launch(const Command& command, Streams streams, Priority priority = Priority::host) {
   Prepared prepared(command);
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return system_failure<pid_t>(errno);
@@ -215,7 +223,7 @@ Result<pid_t> launch(const Command& command, Streams streams) {
   pthread_sigmask(SIG_SETMASK, &all, &old);
   pid_t host = getpid();
   pid_t pid = fork();
-  if (pid == 0) become_program(prepared, streams, host, report_write.fd);
+  if (pid == 0) become_program(prepared, streams, priority, host, report_write.fd);
   int fork_error = errno;
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
   if (pid < 0) return system_failure<pid_t>(fork_error);
@@ -265,7 +273,7 @@ Result<Child> spawn_logged_to(const Command& command, const std::filesystem::pat
   if (!opened) return Result<Child>::failure(opened.error());
   Fd out(*opened);
   // One open file for both streams: the writes interleave in order.
-  auto pid = launch(command, {-1, out.fd, out.fd});
+  auto pid = launch(command, {-1, out.fd, out.fd}, Priority::below_host);
   if (!pid) return Result<Child>::failure(pid.error());
   return Child(std::make_unique<Child::Handles>(*pid));
 }

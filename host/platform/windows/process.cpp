@@ -94,7 +94,7 @@ HANDLE inheritable_copy(HANDLE handle) {
 
 // Starts the program with the given standard output and error (inheritable handles). Only these
 // handles and a copy of the host's standard input, if it has one, reach the child.
-Result<std::unique_ptr<Child::Handles>> launch(const Command& command, HANDLE out, HANDLE err) {
+Result<std::unique_ptr<Child::Handles>> launch(const Command& command, HANDLE out, HANDLE err, DWORD priority_class = 0) {
   using R = Result<std::unique_ptr<Child::Handles>>;
   const ChildrenJob& job = children_job();
   if (!job.job) return system_failure<std::unique_ptr<Child::Handles>>(job.error);
@@ -135,7 +135,7 @@ Result<std::unique_ptr<Child::Handles>> launch(const Command& command, HANDLE ou
   startup.lpAttributeList = list;
   PROCESS_INFORMATION started{};
   // Suspended until it is in the job, so that not even its first instructions run outside it.
-  DWORD flags = CREATE_NO_WINDOW | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT;
+  DWORD flags = CREATE_NO_WINDOW | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT | CREATE_UNICODE_ENVIRONMENT | priority_class;
   if (!CreateProcessW(program.c_str(), line->data(), nullptr, nullptr, TRUE, flags, nullptr,
                       working_dir ? working_dir->c_str() : nullptr, &startup.StartupInfo, &started))
     return last_error<std::unique_ptr<Child::Handles>>();
@@ -175,7 +175,8 @@ Result<Child> spawn_logged_to(const Command& command, const std::filesystem::pat
   if (!DuplicateHandle(GetCurrentProcess(), out.h, GetCurrentProcess(), &copy, 0, TRUE, DUPLICATE_SAME_ACCESS))
     return last_error<Child>();
   OwnedHandle err(copy);
-  auto handles = launch(command, out.h, err.h);
+  // A miner or a syncing node keeps every core busy: the window's input and painting come first.
+  auto handles = launch(command, out.h, err.h, BELOW_NORMAL_PRIORITY_CLASS);
   if (!handles) return Result<Child>::failure(handles.error());
   return Child(std::move(*handles));
 }

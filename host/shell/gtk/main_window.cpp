@@ -101,6 +101,19 @@ void set_icon(GtkWindow* window) {
   g_object_unref(loader);
 }
 
+// The quit key asks to close the window, as its close button does: the quit question follows while
+// children run.
+void on_quit_key(GSimpleAction*, GVariant*, gpointer window) { gtk_window_close(GTK_WINDOW(window)); }
+
+void install_quit_key(GtkApplication* application, GtkWidget* window) {
+  GSimpleAction* quit = g_simple_action_new("quit", nullptr);
+  g_signal_connect(quit, "activate", G_CALLBACK(on_quit_key), window);
+  g_action_map_add_action(G_ACTION_MAP(window), G_ACTION(quit));
+  g_object_unref(quit);
+  const char* keys[] = {"<Control>q", nullptr};
+  gtk_application_set_accels_for_action(application, "win.quit", keys);
+}
+
 WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer data) {
   return static_cast<Shell*>(data)->view;
 }
@@ -163,6 +176,7 @@ void on_activate(GtkApplication* application, gpointer data) {
   g_signal_connect(window, "destroy", G_CALLBACK(on_destroy), shell);
   // The close button asks the page first while children run.
   shell->quit_prompt.install(window, shell->view);
+  install_quit_key(application, window);
   // The page (window.close()) or an automation client asks the view to close: the window goes with it.
   // Tied to the window's life, so that a late request never destroys a window already gone.
   g_signal_connect_object(view, "close", G_CALLBACK(gtk_widget_destroy), window, G_CONNECT_SWAPPED);

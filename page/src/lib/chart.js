@@ -1,7 +1,7 @@
 // A small time-series chart on a canvas: the values of up to `spanMs` as a filled line over a time
-// axis and a value axis, with the current value and the peak written above it. The time axis spans
-// from the first sample (at least 20 s) and grows to `spanMs`, so the line fills the width from its
-// first minute. Low-level: imports nothing.
+// axis and a value axis, with the current value and the peak written above it. The time axis always
+// spans `spanMs` back from the newest sample ("now", the right edge), the span its title names, so a
+// chart right after start shows its few samples at the right end. Low-level: imports nothing.
 
 const LINE = '#34d6c6';
 const FILL_TOP = 'rgba(52,214,198,.28)';
@@ -12,16 +12,10 @@ const AXIS = '#63768a';
 const FONT = '600 12px Inter, "Segoe UI", Roboto, sans-serif';
 const AXIS_FONT = '11px Inter, "Segoe UI", Roboto, sans-serif';
 
-const MIN_SHOWN_MS = 20 * 1000; // a few polls' worth: the first samples already spread out
 const HEADER = 22; // the "Now" and "Peak" line
 const TIME_AXIS = 18; // the time labels under the plot
 const TIME_STEPS_S = [5, 10, 15, 30, 60, 120, 300, 600, 900, 1800, 3600];
 const MAX_TIME_TICKS = 6;
-
-/** The time shown across the chart: the samples' span, at least 20 s, at most `spanMs`. */
-export function shownSpan(firstAt, lastAt, spanMs) {
-  return Math.min(spanMs, Math.max(MIN_SHOWN_MS, lastAt - firstAt));
-}
 
 /**
  * The value axis top for a peak: 1, 2 or 4 times a power of ten (so its half is as round), at least
@@ -118,11 +112,10 @@ export function timeChart(canvas, { spanMs, format = String, label = 'Value', wh
 
     // Time axis: ticks back from the newest sample, labelled under the plot.
     const now = samples.at(-1)[0];
-    const shown = shownSpan(samples[0][0], now, spanMs);
-    const x = (at) => right - ((now - at) / shown) * (right - left);
-    const step = timeStep(shown);
+    const x = (at) => right - ((now - at) / spanMs) * (right - left);
+    const step = timeStep(spanMs);
     g.textBaseline = 'top';
-    for (let ago = 0; ago * 1000 <= shown; ago += step) {
+    for (let ago = 0; ago * 1000 <= spanMs; ago += step) {
       const at = Math.round(x(now - ago * 1000)) + 0.5;
       g.moveTo(at, top);
       g.lineTo(at, bottom);

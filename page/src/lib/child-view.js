@@ -7,6 +7,18 @@ const seconds = (ms) => Math.max(0, Math.ceil(ms / 1000));
 const clockTime = (t) => new Date(t).toLocaleTimeString('en-GB');
 const withReason = (text, reason) => (reason ? `${text}: ${reason}` : `${text}.`);
 
+// A line that tells of a problem: the tools' level tags ("[WRN]", "[ERR]") and the words other
+// makers' programs use. An info line (a hash rate) says nothing about why a program ended.
+const PROBLEM_LINE = /\b(WRN|ERR|FTL|CRIT|warn(ing)?|err(or)?|fatal|panic|fail(s|ed|ure)?|killed|abort(ed)?|denied|refused)\b/i;
+const REASON_MAX_CHARS = 200;
+
+/** Why a child ended, as far as its log's tail says: its last warning or error line, shortened; the
+ *  empty text when the tail holds none. */
+export function reasonLine(logTail) {
+  const line = String(logTail).split('\n').map((l) => l.trim()).findLast((l) => PROBLEM_LINE.test(l)) ?? '';
+  return line.length > REASON_MAX_CHARS ? `${line.slice(0, REASON_MAX_CHARS)}…` : line;
+}
+
 /** "Restarting in 30 s" / "Stopped: crashed" while a role is down by itself, else null. */
 export function downText(state, now) {
   if (state.phase === 'restarting') return `Restarting in ${seconds(state.restartAt - now)} s`;

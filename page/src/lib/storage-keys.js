@@ -2,6 +2,7 @@
 export { KEYSTORE_KEY } from '../../wallet/wallet.js';
 export const POOL_KEY = 'talvo_pool_cfg';
 export const EARN_KEY = 'talvo_earn';
+export const EARN_TOTALS_KEY = 'talvo_earn_totals';
 export const MINING_SETTINGS_KEY = 'talvo_mining';
 export const NOTIFY_KEY = 'talvo_notify';
 export const RUNNING_KEY = 'talvo_running';

@@ -4,7 +4,7 @@
 import { isDesktop } from '../host/bridge.js';
 import { logTail, STARTED, startNode } from '../host/commands.js';
 import { MINING_ROLES, NODE_ROLE, ROLES } from '../host/roles.js';
-import { childNotice } from '../lib/child-view.js';
+import { childNotice, reasonLine } from '../lib/child-view.js';
 import { logNotice } from '../lib/log-view.js';
 import { theRole } from '../lib/role-names.js';
 import { notify } from '../lib/notify.js';
@@ -16,17 +16,12 @@ import { onNetworkNodeStatus, onNodeStatus, startSyncPoll } from './node.js';
 import { recordRunning } from './running-record.js';
 
 const COUNTDOWN_TICK_MS = 1000;
-const REASON_MAX_CHARS = 200;
 
 const childChange = signal();
 let countdown = null;
 
-/** The last non-empty line of the role's log, shortened: why the child ended, as far as it said. */
-async function lastLine(role) {
-  const lines = String(await logTail(role)).split('\n').map((l) => l.trim()).filter(Boolean);
-  const line = lines.at(-1) ?? '';
-  return line.length > REASON_MAX_CHARS ? `${line.slice(0, REASON_MAX_CHARS)}…` : line;
-}
+/** Why the child ended, as far as its log said. */
+const lastLine = async (role) => reasonLine(await logTail(role));
 
 const lastPhase = new Map();
 

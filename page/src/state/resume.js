@@ -11,12 +11,13 @@ import { nodeEnsure, startChild } from './children.js';
 import { miningSettings } from './mining-settings.js';
 import { pollMining } from './mining.js';
 import { startSyncPoll } from './node.js';
-import { runningRecord } from './running-record.js';
+import { takeLastRun } from './running-record.js';
 
 export const RESUME_TEXTS = {
   waitWallet: 'Mining resumes once your wallet is open: unlock it on the Wallet screen.',
   poolPassword: 'The pool engine was not resumed: its password is not kept. Enter it on the Pool view and press "Start engine".',
   failed: (role, reason) => `Could not resume the ${role}: ${reason}`,
+  resumed: (roles) => `Resumed from the last session: ${roles.map(roleName).join(', ')}.`,
 };
 
 const notesChange = signal();
@@ -50,9 +51,10 @@ function starter(role, how) {
   }
 }
 
+/** Starts `role` again as `how` says: null when it started, else what the user is told. */
 async function resumeRole(role, how) {
   const start = starter(role, how);
-  if (!start) return role === POOL_ROLE && how?.needsPassword ? RESUME_TEXTS.poolPassword : null;
+  if (!start) return role === POOL_ROLE && how?.needsPassword ? RESUME_TEXTS.poolPassword : RESUME_TEXTS.failed(roleName(role), 'how it was started was not kept.');
   try {
     await startChild(role, start, how);
   } catch (e) {
@@ -75,23 +77,29 @@ async function resumeNode(how) {
   return null;
 }
 
-/** Starts again what ran at the last quit, when the user chose so. Call once, at start. */
+/** Starts again what ran at the last quit, when the user chose so, and says what it brought back.
+ *  Call once, at start: the record of the last session is taken either way. */
 export async function resumeOnLaunch() {
+  const record = takeLastRun();
   if (!isDesktop || !miningSettings().resume) return;
-  const record = runningRecord();
   const miners = MINING_ROLES.filter((role) => role in record);
   const problems = [];
+  const resumed = [];
+  const told = () => [...(resumed.length ? [RESUME_TEXTS.resumed(resumed)] : []), ...problems];
   if (NODE_ROLE in record || miners.some((r) => r !== POOL_ROLE)) {
     const problem = await resumeNode(record[NODE_ROLE]);
     if (problem) problems.push(problem);
+    else resumed.push(NODE_ROLE);
   }
   if (!miners.length) {
-    setNotes(problems);
+    setNotes(told());
     return;
   }
   const startMiners = async () => {
     const results = await Promise.all(miners.map((role) => resumeRole(role, record[role])));
-    setNotes([...problems, ...results.filter(Boolean)]);
+    resumed.push(...miners.filter((_, i) => !results[i]));
+    problems.push(...results.filter(Boolean));
+    setNotes(told());
     pollMining();
     startSyncPoll();
   };
@@ -99,7 +107,7 @@ export async function resumeOnLaunch() {
     await startMiners();
     return;
   }
-  setNotes([...problems, RESUME_TEXTS.waitWallet]);
+  setNotes([...told(), RESUME_TEXTS.waitWallet]);
   const off = onAccountChange((acct) => {
     if (!acct) return;
     off();

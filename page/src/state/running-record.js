@@ -13,6 +13,14 @@ export function runningRecord() {
   }
 }
 
+/** The record as the last session left it, cleared for this one: what ran at the last quit, nothing
+ *  older (a role the page never saw stop would otherwise stay in it across sessions). */
+export function takeLastRun() {
+  const record = runningRecord();
+  localStorage.removeItem(RUNNING_KEY);
+  return record;
+}
+
 /** Keeps how `role` was started (undefined: forgets it). */
 export function recordRunning(role, how) {
   const all = runningRecord();

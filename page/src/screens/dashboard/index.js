@@ -47,15 +47,19 @@ export function bind() {
     }
     setText('d-sync-detail', down?.detail ?? nodeDetail(node));
   };
-  onNodeStatus((status) => {
-    node = status;
-    showNode();
-  });
-  onNetworkNodeStatus((status) => {
+  // Both polls read the same node: the network node card follows whichever read last, so a node
+  // started without the Network screen (resumed at launch) shows there too.
+  const showNetworkNode = (status) => {
     const card = networkNodeCard(status);
     setText('d-nn', card.text);
     setDot('d-nn-dot', card.dot);
+  };
+  onNodeStatus((status) => {
+    node = status;
+    showNode();
+    showNetworkNode(status);
   });
+  onNetworkNodeStatus(showNetworkNode);
   let mining = {}; // the last mining_status answer: none yet reads as nothing running
   const showMining = () => {
     const card = miningCard(mining, childState, Date.now());

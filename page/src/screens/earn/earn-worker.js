@@ -16,6 +16,7 @@ export const RUNNER_RETRY_MS = 30000;
 
 export const TEXTS = {
   off: 'Off.',
+  waitWallet: 'On at the last run: contributing starts again once your wallet is open.',
   noModel: 'No local model found. Start a model runner (Ollama, LM Studio, ...) and pick it above, then try again.',
   noCoordinator: 'Could not reach the Vantrel coordinator.',
   retrying: 'Coordinator unreachable, retrying…',
@@ -62,6 +63,7 @@ export function createEarnWorker(deps) {
   let busy = false; // a tick is fetching or answering a task
   let failures = 0; // runner failures in a row
   let paused = null; // the runner's failure while paused for it, else null
+  let coordReached = false; // the coordinator answered the last request sent to it
   let switchSeq = 0; // a newer switch supersedes one still detecting or registering, and a tick in flight
   let earningsSeq = 0; // only the newest earnings reading is shown: an older reply must not undo it
 
@@ -120,6 +122,7 @@ export function createEarnWorker(deps) {
     const id = readPayoutAddress(addr).addr ?? `desktop-${Math.floor(random() * 1000000)}`;
     const reply = await postJson(`${coord}/v1/worker/register`, { id, miner: true, capabilities: ['text'] });
     token = typeof reply?.token === 'string' ? reply.token : null;
+    coordReached = true;
   }
 
   async function setEarn(wanted) {
@@ -163,7 +166,9 @@ export function createEarnWorker(deps) {
     try {
       await step(current);
     } catch {
-      if (current()) view.state(TEXTS.retrying);
+      if (!current()) return;
+      coordReached = false;
+      view.state(TEXTS.retrying);
     } finally {
       busy = false;
     }
@@ -173,6 +178,7 @@ export function createEarnWorker(deps) {
     if (!token) return register();
     const reply = await getJson(`${coord}/v1/worker/next?token=${token}`);
     if (!current()) return;
+    coordReached = true;
     if (reply?.error === 'unknown worker') {
       token = null;
       return register();
@@ -235,15 +241,16 @@ export function createEarnWorker(deps) {
       const count = reply?.workers;
       if (typeof count === 'number' || typeof count === 'string') workers = String(count);
     } catch {
-      // shown as unreachable
+      coordReached = false; // shown as unreachable, and the worker as not connected
     }
     const addr = earnAddr();
     view.health({
       coord: coordText,
       workers,
       addr: addr.startsWith('talvo:') ? short(addr, 20) : 'No wallet',
-      // Connected only while tasks are really answered: registered, not paused, and not failing.
-      worker: !token ? 'Not connected' : paused !== null ? 'Paused' : failures ? 'Not answering' : 'Connected',
+      // Connected only while tasks are really answered: registered, the coordinator reached, not paused,
+      // and not failing.
+      worker: !token || !coordReached ? 'Not connected' : paused !== null ? 'Paused' : failures ? 'Not answering' : 'Connected',
     });
     await pollEarnings();
   }

@@ -3,9 +3,9 @@
 import { hget, hpost } from '../../host/local-http.js';
 import { $ } from '../../lib/dom.js';
 import { notifyEarnPaused } from '../../lib/notify.js';
-import { EARN_KEY } from '../../lib/storage-keys.js';
-import { ACCT, requireWallet } from '../../state/account.js';
-import { coordGet, coordPost, createEarnWorker } from './earn-worker.js';
+import { EARN_KEY, EARN_TOTALS_KEY } from '../../lib/storage-keys.js';
+import { ACCT, onAccountChange, requireWallet } from '../../state/account.js';
+import { TEXTS, coordGet, coordPost, createEarnWorker } from './earn-worker.js';
 import { answerTask, detectModel, runnerEntry } from './runners.js';
 
 const COORD = typeof PROFILE !== 'undefined' ? PROFILE.coordinatorApi : '';
@@ -22,8 +22,28 @@ export function earnRunner() {
 export async function earnDetectModel() {
   earnModel = await detectModel({ ...earnRunner(), typedName: $('earn-modelname').value.trim() }, hget);
   $('earn-model').textContent = earnModel ?? 'none detected';
+  showNeeds();
   return earnModel;
 }
+
+let contributing = false;
+
+/** The warning names what contributing needs: shown until both a model and a wallet are there, and
+ *  never while the worker runs. */
+function showNeeds() {
+  $('earn-hint').hidden = contributing || (earnModel !== null && ACCT !== null);
+}
+
+/** The last figures the coordinator reported, kept so a restart does not show zero until it answers. */
+const totals = () => {
+  try {
+    const stored = JSON.parse(localStorage.getItem(EARN_TOTALS_KEY));
+    return stored !== null && typeof stored === 'object' ? stored : {};
+  } catch {
+    return {};
+  }
+};
+const keepTotal = (name, value) => localStorage.setItem(EARN_TOTALS_KEY, JSON.stringify({ ...totals(), [name]: value }));
 
 export const earnRunModel = (task) => answerTask(task, { ...earnRunner(), model: earnModel }, hpost);
 
@@ -47,15 +67,19 @@ const worker = createEarnWorker({
     toggle: (on) => {
       $('earn-toggle').checked = on;
     },
-    // The warning names what contributing needs: said while the worker is off, not while it runs.
     contributing: (on) => {
-      $('earn-hint').hidden = on;
+      contributing = on;
+      showNeeds();
     },
     state: (value) => text('earn-state', value),
-    earned: (value) => text('earn-tvo', value),
+    earned: (value) => {
+      text('earn-tvo', value);
+      keepTotal('earned', value);
+    },
     verified: (value) => {
       text('earn-tasks', value);
       text('earn-verified', `${value} verified`);
+      keepTotal('verified', value);
     },
     health: ({ coord, workers, addr, worker: connected }) => {
       text('earn-coord', coord);
@@ -75,6 +99,13 @@ export function bind() {
     earnDetectModel();
   });
   for (const id of ['earn-base', 'earn-modelname']) $(id).addEventListener('change', earnDetectModel);
+  onAccountChange(showNeeds);
+  const { earned, verified } = totals();
+  if (typeof earned === 'string') text('earn-tvo', earned);
+  if (typeof verified === 'string') {
+    text('earn-tasks', verified);
+    text('earn-verified', `${verified} verified`);
+  }
 }
 
 export function show() {
@@ -82,7 +113,16 @@ export function show() {
   worker.health();
 }
 
-/** A switch left on at the last run is tried again; with no wallet open yet this ends switched off. */
+/** A switch left on at the last run is tried again, at once or when a wallet opens (unless switched
+ *  off meanwhile). */
 export function restoreEarnSwitch() {
-  if (localStorage.getItem(EARN_KEY) === '1') setEarn(true);
+  const wanted = () => localStorage.getItem(EARN_KEY) === '1';
+  if (!wanted()) return;
+  if (ACCT) return void setEarn(true);
+  text('earn-state', TEXTS.waitWallet);
+  const off = onAccountChange((acct) => {
+    if (!acct) return;
+    off();
+    if (wanted()) setEarn(true);
+  });
 }

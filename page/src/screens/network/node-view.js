@@ -48,9 +48,11 @@ export function reachVerdict(lanIp, publicIp) {
   return publicIp === lanIp ? 'Public IP · reachable' : 'Behind NAT · forward 22111';
 }
 
-/** The reachability line beside a peer count (null: unknown), so that the two never disagree. */
+/** The reachability line beside a peer count (null: unknown), so that the two never disagree. The
+ *  count does not say which peers came in (a router may forward the port already), so behind NAT the
+ *  line says what inbound peers need rather than that there are none. */
 export function reachText(verdict, peers) {
   if (verdict === 'Public IP · reachable' && peers === 0) return 'Public IP · no peers yet';
-  if (verdict === 'Behind NAT · forward 22111' && peers > 0) return 'Behind NAT · outbound peers only · forward 22111';
+  if (verdict === 'Behind NAT · forward 22111' && peers > 0) return 'Behind NAT · inbound peers need port 22111 forwarded';
   return verdict;
 }
