@@ -132,7 +132,10 @@ export async function exportHistory() {
 export function bindHistory() {
   // The feed holds its account, keys and phrase included: a closed wallet must not stay in memory.
   onAccountChange((acct) => {
-    if (!acct) feed = drawnFor = null;
+    if (acct) return;
+    feed = drawnFor = null;
+    $('w-history').replaceChildren('-');
+    $('w-histnav').hidden = true;
   });
   $('w-hprev').addEventListener('click', () => {
     if (page > 0) {
