@@ -1,6 +1,7 @@
 // The wallets kept on this device, each secret encrypted under its own password with the page's
 // WebCrypto: PBKDF2-SHA-256 (210000 rounds) → AES-256-GCM, fresh salt and IV on every write.
 import { hex, unhex } from './address.js';
+import { normMnemonic } from './keys.js';
 
 /** Where the first wallet's record is stored, as it always was; the others follow it ("…_2", "…_3"). */
 export const KEYSTORE_KEY = 'talvo_keystore_v2';
@@ -56,10 +57,13 @@ const cleanName = (name) => (typeof name === 'string' ? name.trim().slice(0, MAX
  * be a phrase wallet's main address, and a scan may change the address a record shows.
  */
 async function fingerprint(type, secret) {
-  const tag = new TextEncoder().encode(`talvo wallet ${type}\0`);
-  const data = new Uint8Array(tag.length + secret.length);
+  const encode = (text) => new TextEncoder().encode(text);
+  // A phrase is the same wallet however its words were spaced or capitalised when typed.
+  const canonical = type === 'hd' ? encode(normMnemonic(new TextDecoder().decode(secret))) : secret;
+  const tag = encode(`talvo wallet ${type}\0`);
+  const data = new Uint8Array(tag.length + canonical.length);
   data.set(tag);
-  data.set(secret, tag.length);
+  data.set(canonical, tag.length);
   return hex(new Uint8Array(await crypto.subtle.digest('SHA-256', data)));
 }
 

@@ -81,6 +81,7 @@ test('a stored wallet is found by its kind and secret, never by the address its 
   const found = async (type, secret) => (await w.findWallet(type, secret))?.id ?? null;
   const cases = [
     ['the phrase', 'hd', SECRET, phraseId],
+    ['the phrase spaced and capitalised otherwise', 'hd', new TextEncoder().encode(` ${PHRASE.toUpperCase()}\n`), phraseId],
     ['the key', 'key', key, keyId],
     ['the key bytes as a phrase', 'hd', key, null],
     ['another key', 'key', new Uint8Array(32).fill(8), null],

@@ -4,7 +4,7 @@ import { ACCT } from '../../state/account.js';
 import { $, toast } from '../../lib/dom.js';
 import { openPhraseAccount, setSingleKey, standardAddr } from '../../state/scan.js';
 import {
-  MAX_WALLET_NAME, addrFromPriv, checkMnemonic, findWallet, looksLikePhrase, makeMnemonic, normMnemonic, pwStrength, unhex,
+  MAX_WALLET_NAME, addrFromPriv, checkMnemonic, findWallet, looksLikePhrase, makeMnemonic, pwStrength, unhex,
   unknownWord, validPriv,
 } from '../../../wallet/wallet.js';
 import { showWords } from './backup.js';
@@ -56,11 +56,10 @@ export async function createWallet() {
 /** The wallet the import field holds: { type, secret, phrase | key }, or null after saying what is wrong. */
 function readImport(text) {
   if (looksLikePhrase(text)) {
-    const phrase = normMnemonic(text);
-    const unknown = unknownWord(phrase);
+    const unknown = unknownWord(text);
     if (unknown) return refuse(`Word ${unknown.position} ("${unknown.word}") is not in the recovery phrase word list.`);
-    if (!checkMnemonic(phrase)) return refuse('Recovery phrase is invalid, check the words and their order.');
-    return { type: 'hd', secret: utf8(phrase), phrase };
+    if (!checkMnemonic(text)) return refuse('Recovery phrase is invalid, check the words and their order.');
+    return { type: 'hd', secret: utf8(text), phrase: text };
   }
   const digits = text.startsWith('0x') ? text.slice(2) : text;
   if (!HEX_KEY.test(digits)) return refuse('Enter a 12/24-word phrase or a 64-hex private key.');

@@ -4,7 +4,7 @@ import { $, toast } from '../../lib/dom.js';
 import { short } from '../../lib/format.js';
 import { ask } from '../../lib/modal.js';
 import { openPhraseAccount, setSingleKey } from '../../state/scan.js';
-import { keepFingerprint, knownAddresses, loadKeystore, normMnemonic, removeKeystore } from '../../../wallet/wallet.js';
+import { keepFingerprint, knownAddresses, loadKeystore, removeKeystore } from '../../../wallet/wallet.js';
 import { onClick, withBusyButton } from './controls.js';
 import { EXPLORER_DOWN, activate, closeWallet, openAndScan } from './opening.js';
 import { renderWallet } from './states.js';
@@ -23,7 +23,7 @@ export function unlockWallet() {
     }
     stored.openId = id;
     $('w-pass').value = '';
-    await keepFingerprint(id, secret.type, secret.type === 'hd' ? new TextEncoder().encode(normMnemonic(secret.phrase)) : secret.key);
+    await keepFingerprint(id, secret.type, secret.type === 'hd' ? new TextEncoder().encode(secret.phrase) : secret.key);
     const known = secret.type === 'hd' && knownAddresses(id);
     let opened = { ok: true };
     // Addresses known from the last session open at once and are only refreshed; a wallet whose
