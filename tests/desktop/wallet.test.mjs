@@ -186,7 +186,7 @@ describe('wallet in the desktop window', { skip }, () => {
       for (const r of document.querySelectorAll('#w-wallets input')) r.dataset.mark = r.value;`);
     await w.session.keys('ArrowDown');
     assert.deepEqual(await choice(), { focused: true, id: 'talvo_keystore_v2_2', mark: 'talvo_keystore_v2_2', inView: true, passInView: true }, 'the same list, the focus moved with the choice');
-    await w.session.keys('ArrowUp', 'ArrowUp');
+    await w.session.keys(...Array(12).fill('ArrowDown'));
     assert.deepEqual(await choice(), { focused: true, id: 'talvo_keystore_v2_14', mark: 'talvo_keystore_v2_14', inView: true, passInView: true }, 'the last wallet, scrolled into view');
     await w.screenshot(t, 'wallet-locked-fourteen-wallets');
 
