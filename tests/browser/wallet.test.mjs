@@ -186,7 +186,7 @@ test('a wallet from setup to switch: create, lock, unlock, reveal, switch, impor
   assert.deepEqual(await importText(page, LEGACY_PHRASE), ['Imported. Found funds on 1 address(es).', 'ok']);
   assert.deepEqual(await storedRecord(page), record);
   const added = JSON.parse(await page.evaluate(() => localStorage.getItem('talvo_keystore_v2_2')));
-  assert.deepEqual(Object.keys(added), ['v', 'type', 'salt', 'iv', 'ct', 'addr', 'name', 'known']);
+  assert.deepEqual(Object.keys(added), ['v', 'type', 'salt', 'iv', 'ct', 'addr', 'name', 'fp', 'known']);
   assert.deepEqual(added.known, { used: ['l0:5'], issued: 1 });
   assert.equal(added.addr, legacyAddr(LEGACY_PHRASE));
   assert.equal(await text(page, 'w-addr'), legacyAddr(LEGACY_PHRASE));
