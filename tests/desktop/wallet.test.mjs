@@ -38,11 +38,12 @@ describe('wallet in the desktop window', { skip }, () => {
   const clearToast = () => w.session.execute("document.getElementById('toast').textContent = ''");
   const listed = () => w.session.execute(`return [...document.querySelectorAll('#w-wallets label')].map((l) =>
     [l.querySelector('input').checked, l.querySelector('b').textContent, l.querySelector('.mono').textContent])`);
-  const importWallet = async (secret, password, name = '') => {
+  const importWallet = async (secret, password, name = '', t = null) => {
     await w.session.click('#w-unlock-switch');
     await waitFor(async () => (await state())[0] === 'setup', 5000, 'the setup form');
     if (!(await w.session.execute("return document.getElementById('w-import-card').checkVisibility()"))) await w.session.click('#w-show-import');
     for (const [id, value] of [['w-impkey', secret], ['w-impname', name], ['w-imppass', password], ['w-imppass2', password]]) await setValue(id, value);
+    if (t) await w.screenshot(t, 'wallet-import-named');
     await clearToast();
     await w.session.click('#w-import-btn');
   };
@@ -140,10 +141,10 @@ describe('wallet in the desktop window', { skip }, () => {
     assert.equal(await text('w-unlock-addr'), shortAddr(first));
   });
 
-  test('a key whose address is a phrase wallet\'s main address is a wallet of its own; a wallet imported again is opened with its own password', async () => {
+  test('a key whose address is a phrase wallet\'s main address is a wallet of its own; a wallet imported again is opened with its own password', async (t) => {
     const main = deriveRange(createdPhrase, 0, 0, 1)[0];
     const before = await w.session.execute("return localStorage.getItem('talvo_keystore_v2')");
-    await importWallet(hex(main.priv), SECOND_PASSWORD, 'Key twin');
+    await importWallet(hex(main.priv), SECOND_PASSWORD, 'Key twin', t);
     await waitForToast('Wallet imported.');
     assert.equal(await text('w-addr'), main.addr);
     await w.session.click('#w-lock-btn');
