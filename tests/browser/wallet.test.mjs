@@ -364,8 +364,10 @@ test('several wallets: the old record stays readable where it is, new ones are k
   await page.fill('#w-pass', FIXED.password);
   assert.deepEqual(await toastOf(page, () => page.click('#w-unlock-btn'), 60000), ['Unlocked.', 'ok']);
   assert.equal(await text(page, 'w-addr'), standardAddr(FIXED.phrase));
+  // Renamed while open: the locked screen lists it by its new name.
+  assert.deepEqual(await toastOf(page, () => clickAndAnswer(page, '#w-rename-btn', '  Savings ')), ['This wallet is now called "Savings".', 'ok']);
   await page.click('#w-lock-btn');
-  assert.deepEqual((await listed()).map((row) => row[0]), [true, false], 'the wallet last open is offered');
+  assert.deepEqual((await listed()).map((row) => row.slice(0, 2)), [[true, 'Savings'], [false, 'Wallet 2']], 'the wallet last open is offered');
 
   // Removing asks for that wallet's password and says what is lost.
   await page.check('#w-wallets input[value="talvo_keystore_v2_2"]');
@@ -384,7 +386,7 @@ test('several wallets: the old record stays readable where it is, new ones are k
   const kept = await page.evaluate(() => localStorage.getItem('talvo_keystore_v2'));
   await page.click('#w-unlock-switch');
   assert.deepEqual(await importText(page, FIXED.phrase, 'a new password'),
-    ['This wallet is already on this device as "Wallet 1". Enter its password to open it.', 'ok']);
+    ['This wallet is already on this device as "Savings". Enter its password to open it.', 'ok']);
   assert.deepEqual(await state(page), ['unlock']);
   assert.deepEqual(JSON.parse(await page.evaluate(() => JSON.stringify(Object.keys(localStorage)))), ['talvo_keystore_v2']);
   assert.equal(await page.evaluate(() => localStorage.getItem('talvo_keystore_v2')), kept);
