@@ -7,7 +7,8 @@ import { HIST_PAGE, getHistory } from './explorer.js';
  * A transaction as the account sees it: { id, time (ms or null), direction ("in", "out", "self"),
  * counterparty (address text, "" when none is named, as for a coin minted to the wallet), amount
  * (drib, what arrived, left or moved), fee (drib, or null when an input's amount is unknown),
- * status ("confirmed", "pending" or "") }. `own` is the set of the account's addresses.
+ * status ("confirmed", "pending" or ""), receivedBy (for a payment in: the account's addresses it paid,
+ * space-separated; "" otherwise) }. `own` is the set of the account's addresses.
  */
 export function accountView(tx, own) {
   const outs = tx.outputs.map((o) => ({ addr: o.script_public_key_address, amount: o.amount }));
@@ -42,6 +43,7 @@ export function accountView(tx, own) {
     amount,
     fee: fee !== null && fee >= 0n ? fee : null,
     status: tx.is_accepted === true ? 'confirmed' : tx.is_accepted === false ? 'pending' : '',
+    receivedBy: direction === 'in' ? [...new Set(outs.filter(mine).map((o) => String(o.addr)))].join(' ') : '',
   };
 }
 
@@ -107,7 +109,8 @@ const csvField = (text) => {
   return /[",\r\n]/.test(value) ? `"${value.replace(/"/g, '""')}"` : value;
 };
 
-export const CSV_HEADER = ['date', 'transaction_id', 'direction', 'counterparty', 'amount_tvo', 'fee_tvo', 'status'];
+// Columns only ever join at the end, so a sheet made from an older file keeps reading the same ones.
+export const CSV_HEADER = ['date', 'transaction_id', 'direction', 'counterparty', 'amount_tvo', 'fee_tvo', 'status', 'received_by'];
 
 /** The history as CSV: one line per accountView, dates in ISO 8601 UTC, amounts in plain decimal TVO. */
 export function historyCsv(views) {
@@ -121,6 +124,7 @@ export function historyCsv(views) {
       plainDecimal(v.amount),
       v.fee === null ? '' : plainDecimal(v.fee),
       v.status,
+      v.receivedBy,
     ].map(csvField).join(','));
   }
   return lines.join('\r\n') + '\r\n';

@@ -17,6 +17,13 @@ export function checkMnemonic(text) {
   }
 }
 
+/** The first word of a phrase that is not in the word list, as { position (from 1), word }, or null. */
+export function unknownWord(text) {
+  const words = normMnemonic(text).split(' ');
+  const at = words.findIndex((word) => !wordlist.includes(word));
+  return at < 0 ? null : { position: at + 1, word: words[at] };
+}
+
 export const looksLikePhrase = (text) => normMnemonic(text).split(' ').length >= 12;
 
 // A scan derives 20 batches from one phrase; the seed (2048 HMAC-SHA-512 rounds) and the

@@ -1,6 +1,7 @@
 // The wallets kept on this device, each secret encrypted under its own password with the page's
 // WebCrypto: PBKDF2-SHA-256 (210000 rounds) → AES-256-GCM, fresh salt and IV on every write.
 import { hex, unhex } from './address.js';
+import { normMnemonic } from './keys.js';
 
 /** Where the first wallet's record is stored, as it always was; the others follow it ("…_2", "…_3"). */
 export const KEYSTORE_KEY = 'talvo_keystore_v2';
@@ -45,11 +46,46 @@ export async function kdf(password, salt) {
   );
 }
 
+/** The longest name a wallet may have; a longer one is cut. */
+export const MAX_WALLET_NAME = 40;
+const cleanName = (name) => (typeof name === 'string' ? name.trim().slice(0, MAX_WALLET_NAME) : '');
+
+/**
+ * A wallet's identity, kept in clear in its record: SHA-256 of its kind and secret. It tells that an
+ * import is a wallet already kept here without its password, and reveals nothing of the secret (a
+ * phrase or key of at least 128 random bits). The clear address is no identity: a key's address can
+ * be a phrase wallet's main address, and a scan may change the address a record shows.
+ */
+async function fingerprint(type, secret) {
+  const encode = (text) => new TextEncoder().encode(text);
+  // A phrase is the same wallet however its words were spaced or capitalised when typed.
+  const canonical = type === 'hd' ? encode(normMnemonic(new TextDecoder().decode(secret))) : secret;
+  const tag = encode(`talvo wallet ${type}\0`);
+  const data = new Uint8Array(tag.length + canonical.length);
+  data.set(tag);
+  data.set(canonical, tag.length);
+  return hex(new Uint8Array(await crypto.subtle.digest('SHA-256', data)));
+}
+
+/** The stored wallet ({ id, name, … } as listWallets gives it) of this kind and secret, or null. */
+export async function findWallet(type, secret) {
+  const fp = await fingerprint(type, secret);
+  return listWallets().find((wallet) => readRecord(wallet.id)?.fp === fp) ?? null;
+}
+
+/** Keeps the identity of a record stored before identities were kept, once its owner has opened it. */
+export async function keepFingerprint(id, type, secret) {
+  if (readRecord(id)?.fp) return;
+  const fp = await fingerprint(type, secret);
+  updateRecord(id, (rec) => (rec.fp = fp));
+}
+
 /**
  * Encrypts and stores a wallet's secret ("hd": phrase bytes, "key": 32 key bytes). A new wallet
  * (no `id`) takes the first free slot and never replaces another; with `id`, that wallet's record is
- * written again (the same secret under a new password). `name` names it on the locked screen;
- * `backupPending` marks a new phrase whose written copy is not yet checked. Gives the wallet's id.
+ * written again (the same secret under a new password). `name` names it on the locked screen (blank:
+ * "Wallet n"); `backupPending` marks a new phrase whose written copy is not yet checked. Gives the
+ * wallet's id.
  */
 export async function saveKeystore(type, secret, addr, password, { id, name, backupPending = false, known } = {}) {
   const slot = id ?? SLOTS.find((key) => !storage().getItem(key));
@@ -58,7 +94,7 @@ export async function saveKeystore(type, secret, addr, password, { id, name, bac
   const iv = crypto.getRandomValues(new Uint8Array(12));
   const key = await kdf(password, salt);
   const ct = new Uint8Array(await crypto.subtle.encrypt({ name: 'AES-GCM', iv }, key, secret));
-  const rec = { v: 2, type, salt: hex(salt), iv: hex(iv), ct: hex(ct), addr, name: name ?? defaultName(slot) };
+  const rec = { v: 2, type, salt: hex(salt), iv: hex(iv), ct: hex(ct), addr, name: cleanName(name) || defaultName(), fp: await fingerprint(type, secret) };
   if (backupPending) rec.backup = false;
   if (known) rec.known = knownField(known);
   storage().setItem(slot, JSON.stringify(rec));
@@ -140,6 +176,13 @@ export function knownAddresses(id) {
 /** Keeps what the open session learned of a wallet's addresses (see knownAddresses). */
 export function setKnownAddresses(id, known) {
   updateRecord(id, (rec) => (rec.known = knownField(known)));
+}
+
+/** Names a stored wallet anew (blank or a damaged record: nothing changes); gives the name kept. */
+export function renameWallet(id, name) {
+  const clean = cleanName(name);
+  if (clean) updateRecord(id, (rec) => (rec.name = clean));
+  return listWallets().find((wallet) => wallet.id === id)?.name ?? null;
 }
 
 /** The written copy of this wallet's phrase was checked: it no longer says its backup is pending. */

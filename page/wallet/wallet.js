@@ -2,7 +2,7 @@
 // It is also the entry of the signing worker (send-worker.js).
 export { PREFIX, MAX_RECIPIENT_CHARS, encodeAddress, decodeAddress, readRecipient, polyMod, convb, xonly, addrFromPriv, validPriv, hex, unhex } from './address.js';
 export {
-  normMnemonic, makeMnemonic, checkMnemonic, looksLikePhrase, privFromMnemonic, deriveRange, deriveRangeLegacy, clearKeyCache,
+  normMnemonic, makeMnemonic, checkMnemonic, unknownWord, looksLikePhrase, privFromMnemonic, deriveRange, deriveRangeLegacy, clearKeyCache,
 } from './keys.js';
 export {
   FEE_DRIB, MAX_INPUTS, DAA_PER_SECOND, INSUFFICIENT_MATURE, p2pk, sighashShared, sighash, signInput, splitCoins, sendRequest, buildSendTxHD,
@@ -13,7 +13,8 @@ export {
 export { U64_MAX, bjson, exactInt, parseExactJson } from './exact-json.js';
 export {
   KEYSTORE_KEY, MAX_WALLETS, setKeystoreStorage, kdf, saveKeystore, loadKeystore, walletIds, hasKeystore, listWallets, keystoreAddr,
-  setKeystoreAddr, setBackupDone, knownAddresses, setKnownAddresses, removeKeystore, pwStrength,
+  setKeystoreAddr, setBackupDone, knownAddresses, setKnownAddresses, removeKeystore, pwStrength, MAX_WALLET_NAME, findWallet,
+  keepFingerprint, renameWallet,
 } from './keystore.js';
 export {
   HIST_PAGE, LOOKUP_TIMEOUT_MS, COINS_TIMEOUT_MS, SUBMIT_TIMEOUT_MS, SUBMIT_TIMED_OUT,

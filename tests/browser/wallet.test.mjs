@@ -61,12 +61,12 @@ test('a wallet from setup to switch: create, lock, unlock, reveal, switch, impor
 
   // Labels and placeholders of the setup, import and unlock forms.
   const form = await page.evaluate(() =>
-    ['w-newpass', 'w-newpass2', 'w-impkey', 'w-imppass', 'w-pass'].map((id) => [
+    ['w-newpass', 'w-newpass2', 'w-impkey', 'w-imppass', 'w-imppass2', 'w-pass'].map((id) => [
       document.querySelector(`label[for="${id}"]`).textContent, document.getElementById(id).placeholder]));
   assert.deepEqual(form, [
     ['Password (min 8 characters)', 'password'], ['Confirm password', 'repeat'],
     ['Recovery phrase (12 or 24 words) or private key (64 hex)', 'enter your recovery phrase, or a 64-hex private key'],
-    ['New password', 'password'], ['Password', 'password'],
+    ['New password (min 8 characters)', 'password'], ['Confirm password', 'repeat'], ['Password', 'password'],
   ]);
   await page.click('#w-show-import');
   assert.equal(await visible(page, 'w-import-card'), true);
@@ -90,14 +90,15 @@ test('a wallet from setup to switch: create, lock, unlock, reveal, switch, impor
     assert.deepEqual(await toastOf(page, () => page.click('#w-create-btn')), [message, 'err']);
   }
   assert.equal(await page.evaluate(() => localStorage.length), 0);
-  // Enter in the confirm field creates the wallet.
+  // Enter in the confirm field creates the wallet (its password shown meanwhile).
   await page.fill('#w-newpass', PASSWORD);
   await page.fill('#w-newpass2', PASSWORD);
+  await page.check('.pw-tog[data-for="w-newpass w-newpass2"]');
   assert.deepEqual(await toastOf(page, () => page.press('#w-newpass2', 'Enter')), ['Wallet created. Write down your recovery phrase now.', 'ok']);
   const record = JSON.parse(await page.evaluate(() => localStorage.getItem('talvo_keystore_v2')));
   const phrase = await text(page, 'w-reveal-key');
   assert.equal(phrase.split(' ').length, 24);
-  assert.deepEqual(Object.keys(record), ['v', 'type', 'salt', 'iv', 'ct', 'addr', 'name', 'backup', 'known']);
+  assert.deepEqual(Object.keys(record), ['v', 'type', 'salt', 'iv', 'ct', 'addr', 'name', 'fp', 'backup', 'known']);
   assert.deepEqual(record.known, { used: [], issued: 1 }, 'a new wallet has used nothing: it is never scanned');
   assert.deepEqual([record.name, record.backup], ['Wallet 1', false]);
   assert.equal(record.v, 2);
@@ -118,6 +119,10 @@ test('a wallet from setup to switch: create, lock, unlock, reveal, switch, impor
   await page.click('#w-lock-btn');
   assert.deepEqual(await state(page), ['unlock']);
   assert.equal(await focused(page), 'w-pass');
+  // Every form starts with its password hidden, whatever an earlier one showed.
+  assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#tab-wallet .pw-tog')].filter((box) => box.checked).length), 0);
+  assert.deepEqual(await page.evaluate(() =>
+    ['w-newpass', 'w-newpass2', 'w-imppass', 'w-imppass2', 'w-pass'].filter((id) => document.getElementById(id).type !== 'password')), []);
   assert.equal(await text(page, 'w-unlock-addr'), shortAddr(record.addr, 20));
   assert.equal(await text(page, 'd-addr'), 'Locked');
   assert.equal(await text(page, 'd-bal'), '-');
@@ -181,7 +186,7 @@ test('a wallet from setup to switch: create, lock, unlock, reveal, switch, impor
   assert.deepEqual(await importText(page, LEGACY_PHRASE), ['Imported. Found funds on 1 address(es).', 'ok']);
   assert.deepEqual(await storedRecord(page), record);
   const added = JSON.parse(await page.evaluate(() => localStorage.getItem('talvo_keystore_v2_2')));
-  assert.deepEqual(Object.keys(added), ['v', 'type', 'salt', 'iv', 'ct', 'addr', 'name', 'known']);
+  assert.deepEqual(Object.keys(added), ['v', 'type', 'salt', 'iv', 'ct', 'addr', 'name', 'fp', 'known']);
   assert.deepEqual(added.known, { used: ['l0:5'], issued: 1 });
   assert.equal(added.addr, legacyAddr(LEGACY_PHRASE));
   assert.equal(await text(page, 'w-addr'), legacyAddr(LEGACY_PHRASE));
@@ -226,7 +231,9 @@ test('import: what is refused, how keys and phrases are read', async (t) => {
   const words = EMPTY_PHRASE.split(' ');
   const shouting = `  ${words.slice(0, 3).join(' ').toUpperCase()}   ${words.slice(3).join(' ')}\n`;
   const cases = [
-    { secret: EMPTY_PHRASE, pass: 'seven77', toast: ['Set a password of at least 8 characters.', 'err'] },
+    { secret: EMPTY_PHRASE, pass: 'seven77', toast: ['Password must be at least 8 characters.', 'err'] },
+    { secret: EMPTY_PHRASE, repeat: `${PASSWORD}x`, toast: ['Passwords do not match.', 'err'] },
+    { secret: [...words.slice(0, 4), 'abandonn', ...words.slice(5)].join(' '), toast: ['Word 5 ("abandonn") is not in the recovery phrase word list.', 'err'] },
     { secret: words.slice(0, 11).join(' '), toast: ['Enter a 12/24-word phrase or a 64-hex private key.', 'err'] },
     { secret: [...words.slice(0, 12), 'abandon'].join(' '), toast: ['Recovery phrase is invalid, check the words and their order.', 'err'] },
     { secret: `0X${KEY_HEX}`, toast: ['Enter a 12/24-word phrase or a 64-hex private key.', 'err'] },
@@ -237,7 +244,7 @@ test('import: what is refused, how keys and phrases are read', async (t) => {
     { secret: shouting, toast: ['Wallet imported.', 'ok'], addr: standardAddr(EMPTY_PHRASE), count: '0 of 480 known addresses hold funds', reveal: shouting.trim().split(/\s+/).join(' ') },
   ];
   for (const c of cases) {
-    assert.deepEqual(await importText(page, c.secret, c.pass), c.toast, c.secret);
+    assert.deepEqual(await importText(page, c.secret, c.pass, c.repeat), c.toast, c.secret);
     assert.deepEqual(await page.$eval('#w-import-btn', (el) => [el.textContent, el.disabled]), ['Import', false]);
     if (!c.addr) {
       assert.deepEqual(await state(page), ['setup'], c.secret);
@@ -357,8 +364,10 @@ test('several wallets: the old record stays readable where it is, new ones are k
   await page.fill('#w-pass', FIXED.password);
   assert.deepEqual(await toastOf(page, () => page.click('#w-unlock-btn'), 60000), ['Unlocked.', 'ok']);
   assert.equal(await text(page, 'w-addr'), standardAddr(FIXED.phrase));
+  // Renamed while open: the locked screen lists it by its new name.
+  assert.deepEqual(await toastOf(page, () => clickAndAnswer(page, '#w-rename-btn', '  Savings ')), ['This wallet is now called "Savings".', 'ok']);
   await page.click('#w-lock-btn');
-  assert.deepEqual((await listed()).map((row) => row[0]), [true, false], 'the wallet last open is offered');
+  assert.deepEqual((await listed()).map((row) => row.slice(0, 2)), [[true, 'Savings'], [false, 'Wallet 2']], 'the wallet last open is offered');
 
   // Removing asks for that wallet's password and says what is lost.
   await page.check('#w-wallets input[value="talvo_keystore_v2_2"]');
@@ -373,12 +382,15 @@ test('several wallets: the old record stays readable where it is, new ones are k
   assert.equal(await visible(page, 'w-wallets'), false);
   assert.equal(await text(page, 'w-unlock-addr'), shortAddr(standardAddr(FIXED.phrase), 20));
 
-  // The same phrase imported again is the same wallet: its own record, under the new password.
+  // The same phrase imported again is the wallet kept here: nothing is written, and it opens with its own password.
+  const kept = await page.evaluate(() => localStorage.getItem('talvo_keystore_v2'));
   await page.click('#w-unlock-switch');
-  assert.deepEqual(await importText(page, FIXED.phrase, 'a new password'), ['Wallet imported.', 'ok']);
+  assert.deepEqual(await importText(page, FIXED.phrase, 'a new password'),
+    ['This wallet is already on this device as "Savings". Enter its password to open it.', 'ok']);
+  assert.deepEqual(await state(page), ['unlock']);
   assert.deepEqual(JSON.parse(await page.evaluate(() => JSON.stringify(Object.keys(localStorage)))), ['talvo_keystore_v2']);
-  await page.click('#w-lock-btn');
-  await page.fill('#w-pass', 'a new password');
+  assert.equal(await page.evaluate(() => localStorage.getItem('talvo_keystore_v2')), kept);
+  await page.fill('#w-pass', FIXED.password);
   assert.deepEqual(await toastOf(page, () => page.click('#w-unlock-btn'), 60000), ['Unlocked.', 'ok']);
 });
 

@@ -4,7 +4,8 @@ import assert from 'node:assert/strict';
 import { after, before, beforeEach, test } from 'node:test';
 import { ACCT, setAccount } from '../../page/src/state/account.js';
 import {
-  REFRESH_LOOKAHEAD, SCAN_BATCH, newReceiveAddress, openPhraseAccount, progressText, refreshBalance, scanAccount,
+  REFRESH_LOOKAHEAD, SCAN_BATCH, newReceiveAddress, onReceived, openPhraseAccount, progressText, refreshBalance, scanAccount,
+  setSingleKey,
 } from '../../page/src/state/scan.js';
 import * as w from '../../page/wallet/wallet.js';
 import { startLedger } from './ledger-process.mjs';
@@ -173,4 +174,27 @@ test('"New address" hands out the next unused receive address of the scheme; the
   assert.equal(acct.total, 900n);
   assert.equal(acct.primaryAddr, main);
   setAccount(null);
+});
+
+test('the first refresh after an unlock announces no payment for coins the wallet already had; a later one announces what arrived', async () => {
+  const phrase = w.makeMnemonic();
+  const key = w.unhex('3c'.repeat(32));
+  const keyFund = (amount) => ({ address: w.addrFromPriv(key), coins: [{ amount }] });
+  await ledger.control('fund', [fund(phrase, 'standard', 0, 0, 600), keyFund(800)]);
+  const wallets = [
+    ['a phrase wallet whose addresses are known', () => openPhraseAccount(phrase, { used: ['s0:0'], issued: 1 }), fund(phrase, 'standard', 0, 0, 50)],
+    ['a raw-key wallet', () => setSingleKey(key), keyFund(50)],
+  ];
+  for (const [name, open, payment] of wallets) {
+    const heard = [];
+    const off = onReceived((drib) => heard.push(drib));
+    open();
+    assert.equal(await refreshBalance(), true, name);
+    assert.deepEqual(heard, [], `${name}: what it held before is no payment`);
+    await ledger.control('fund', [payment]);
+    await refreshBalance();
+    off();
+    setAccount(null);
+    assert.deepEqual(heard, [50n], name);
+  }
 });

@@ -76,14 +76,15 @@ describe('wallet history export and receive QR in the desktop window', { skip },
     await w.session.click('#w-show-import');
     await setValue('w-impkey', KEY_HEX);
     await setValue('w-imppass', PASSWORD);
+    await setValue('w-imppass2', PASSWORD);
     await clickFor('#w-import-btn', 'Wallet imported.');
     await waitFor(() => w.session.execute("return document.querySelectorAll('#w-history .txrow').length === 2"), WAIT_MS, 'two history rows');
-    await clickFor('#w-export', 'History exported: 2 transaction(s).');
+    await clickFor('#w-export', `History exported: 2 transaction(s) to ${EXPORT_FILE}.`);
     assert.ok(existsSync(EXPORT_FILE), 'the file is where the dialog said');
     const lines = readFileSync(EXPORT_FILE, 'utf8').split('\r\n');
-    assert.equal(lines[0], 'date,transaction_id,direction,counterparty,amount_tvo,fee_tvo,status');
-    assert.deepEqual(lines.slice(1, -1).map((line) => line.split(',').slice(1, 5)),
-      [...paid].reverse().map(([id, amount]) => [id, 'in', PAYER, amount]), 'newest first, as the ledger holds them');
+    assert.equal(lines[0], 'date,transaction_id,direction,counterparty,amount_tvo,fee_tvo,status,received_by');
+    assert.deepEqual(lines.slice(1, -1).map((line) => [...line.split(',').slice(1, 5), line.split(',')[7]]),
+      [...paid].reverse().map(([id, amount]) => [id, 'in', PAYER, amount, KEY_ADDR]), 'newest first, as the ledger holds them');
     assert.equal(lines.at(-1), '');
     await w.screenshot(t, 'wallet-history-exported');
   });

@@ -39,7 +39,7 @@ test('desktop mode: bad amounts and crafted recipients are refused before any co
 
   await session.click('#nav-wallet');
   await js(`document.getElementById('w-import-card').hidden = false`);
-  await fill({ 'w-impkey': KEY, 'w-imppass': 'desktop pass 1' });
+  await fill({ 'w-impkey': KEY, 'w-imppass': 'desktop pass 1', 'w-imppass2': 'desktop pass 1' });
   assert.equal(await toastAfter('#w-import-btn'), 'Wallet imported.');
   assert.equal(await js(`return document.getElementById('w-addr').textContent`), FROM);
 
@@ -109,4 +109,29 @@ test('desktop mode: bad amounts and crafted recipients are refused before any co
   await session.click('#w-history .txrow a');
   assert.deepEqual(await waitFor(() => opened().length && opened(), 10000, 'the system handler'), [rows[0][0]]);
   assert.equal(await session.url(), pageUrl, 'the window keeps the page');
+
+  // The auto-lock comes while a review is open. A pointer resting where it was (a window passing under
+  // it) is no use of the app, so the time runs out: the review closes and the send form empties.
+  await fill({ 'w-to': TO, 'w-amt': '0.5' });
+  await js(`document.getElementById('w-send-btn').focus()`);
+  await session.keys('Enter');
+  await waitFor(reviewShown, 30000, 'the review');
+  await js(`const select = document.getElementById('w-autolock');
+    select.value = '5';
+    select.dispatchEvent(new Event('change'));
+    const move = () => document.dispatchEvent(new PointerEvent('pointermove', { screenX: 300, screenY: 200 }));
+    move();
+    const real = Date.now.bind(Date);
+    Date.now = () => real() + 6 * 60000;
+    move();
+    document.dispatchEvent(new Event('visibilitychange'));
+    Date.now = real;`);
+  await win.waitText('toast', 'Wallet locked after 5 minutes without use.', 10000);
+  assert.equal(await js(`return document.getElementById('modal').open`), false, 'the review closed with the lock');
+  assert.deepEqual(await js(`return [...document.querySelectorAll('#w-to, #w-amt')].map((el) => el.value)`), ['', '']);
+  await fill({ 'w-pass': 'desktop pass 1' });
+  assert.equal(await toastAfter('#w-unlock-btn'), 'Unlocked.');
+  assert.deepEqual(await js(`return [...document.querySelectorAll('#w-to, #w-amt')].map((el) => el.value)`), ['', ''], 'nothing kept for the next unlock');
+  assert.equal(await js(`return document.getElementById('modal').open`), false);
+  assert.equal(await w.getBalance(TO), 25000001n, 'the closed review sent nothing');
 });

@@ -25,11 +25,12 @@ export async function toastOf(page, action, timeout = 30000) {
   return page.$eval('#toast', (el) => [el.textContent, el.classList.contains('err') ? 'err' : 'ok']);
 }
 
-/** Imports a phrase or a 64-hex key through the import card; gives its toast. */
-export async function importText(page, secret, pass = PASSWORD) {
+/** Imports a phrase or a 64-hex key through the import card, the password typed twice; gives its toast. */
+export async function importText(page, secret, pass = PASSWORD, repeat = pass) {
   if (!(await page.$eval('#w-import-card', (el) => el.checkVisibility()))) await page.click('#w-show-import');
   await page.fill('#w-impkey', secret);
   await page.fill('#w-imppass', pass);
+  await page.fill('#w-imppass2', repeat);
   return toastOf(page, () => page.click('#w-import-btn'), 60000);
 }
 

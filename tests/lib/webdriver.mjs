@@ -17,7 +17,9 @@ const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 /** How long a click waits for a passing toast to uncover its element, as a person would. */
 const COVERED_CLICK_MS = 6000;
 /** WebDriver's codes of the keys a keyboard-only user needs besides text. */
-export const KEYS = { Tab: '\uE004', Enter: '\uE007', Shift: '\uE008', Escape: '\uE00C', Space: '\uE00D' };
+export const KEYS = {
+  Tab: '\uE004', Enter: '\uE007', Shift: '\uE008', Escape: '\uE00C', Space: '\uE00D', ArrowUp: '\uE013', ArrowDown: '\uE015',
+};
 
 /**
  * Why the desktop tests cannot run here, or false (the `skip` option of node:test). `binary` is the host

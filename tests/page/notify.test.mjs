@@ -2,7 +2,7 @@
 // anything secret-shaped in them.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { looksSecret, notify, notifyChoice, notifyPayment, setNotify } from '../../page/src/lib/notify.js';
+import { looksSecret, notify, notifyChoice, notifyPayment, setNotify, setNotifyAmounts } from '../../page/src/lib/notify.js';
 
 function fakeWindow(permission) {
   const store = new Map();
@@ -38,11 +38,19 @@ test('nothing is sent before the user chooses, after "No thanks", or while the w
   }
 });
 
-test('a payment notification names the amount only', async () => {
-  const sent = fakeWindow('granted');
-  await setNotify(true);
-  assert.equal(notifyPayment('12.5 TVO'), true);
-  assert.deepEqual(sent, [['Payment received', '12.5 TVO arrived in your wallet.']]);
+test('a payment notification names the amount only when the user turned amounts on', async () => {
+  const cases = [
+    ['not chosen', null, 'A payment arrived in your wallet.'],
+    ['turned off', false, 'A payment arrived in your wallet.'],
+    ['turned on', true, '12.5 TVO arrived in your wallet.'],
+  ];
+  for (const [name, amounts, body] of cases) {
+    const sent = fakeWindow('granted');
+    await setNotify(true);
+    if (amounts !== null) setNotifyAmounts(amounts);
+    assert.equal(notifyPayment('12.5 TVO'), true, name);
+    assert.deepEqual(sent, [['Payment received', body]], name);
+  }
 });
 
 test('text that looks like a key or a recovery phrase is never sent', async () => {

@@ -1,7 +1,7 @@
 // The send review names the fee actually paid: change too small for an output of its own is added to it.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { reviewText } from '../../page/src/screens/wallet/review.js';
+import { reviewText, shortfallText } from '../../page/src/screens/wallet/review.js';
 import * as w from '../../page/wallet/wallet.js';
 
 const KEY = w.unhex('11'.repeat(32));
@@ -39,4 +39,19 @@ test('the review names the address the request pays, as the request read it from
   assert.equal(request.to, TO);
   assert.deepEqual(request.outputs[0].script, w.p2pk(w.decodeAddress(TO).payload));
   assert.equal(reviewText(request).split('\n')[0], `To: ${TO}`);
+});
+
+test('a send short of mature coins names what is maturing only when waiting would cover it', () => {
+  const TVO = 10n ** 8n;
+  const split = (spendable, maturing) => ({ spendableDrib: spendable, maturingDrib: maturing, maturingDaa: 240n });
+  const cases = [
+    // spendable, maturing, amount, text
+    [0n, 1049980000n, 20n * TVO, 'The amount with its 0.0002 TVO fee is more than this wallet holds: its balance is 10.4998 TVO.'],
+    [TVO, 0n, 2n * TVO, 'The amount with its 0.0002 TVO fee is more than this wallet holds: its balance is 1 TVO.'],
+    [0n, TVO, TVO, 'The amount with its 0.0002 TVO fee is more than this wallet holds: its balance is 1 TVO.'],
+    [TVO, 1049980000n, 5n * TVO, 'Insufficient mature balance. Still maturing: 10.4998 TVO, spendable in about 4 minutes.'],
+  ];
+  for (const [spendable, maturing, amount, text] of cases) {
+    assert.equal(shortfallText(split(spendable, maturing), amount, w.FEE_DRIB), text, `${amount} from ${spendable} + ${maturing}`);
+  }
 });

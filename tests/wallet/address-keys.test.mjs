@@ -109,6 +109,16 @@ test('phrase normalisation and validity', () => {
   }
 });
 
+test('a misspelt word of a phrase is named by its place', () => {
+  const cases = [
+    [PHRASE12, null],
+    [PHRASE12.replace(/about$/, 'aboutt'), { position: 12, word: 'aboutt' }],
+    [`  ABANDON abandn ${PHRASE12.split(' ').slice(2).join(' ')}`, { position: 2, word: 'abandn' }],
+    [PHRASE12.replace(/about$/, 'zoo'), null], // in the list: only the checksum is wrong
+  ];
+  for (const [text, unknown] of cases) assert.deepEqual(w.unknownWord(text), unknown, text);
+});
+
 test('makeMnemonic: 24 valid words, different each time', () => {
   const a = w.makeMnemonic();
   assert.equal(words(a).length, 24);

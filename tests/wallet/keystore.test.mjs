@@ -19,7 +19,7 @@ test('hd record: field order, fresh salt/iv/ct per save, opens only with the exa
   const id = await w.saveKeystore('hd', SECRET, 'talvo:addr', 'correct horse ');
   assert.equal(id, w.KEYSTORE_KEY, 'the first wallet is stored where it always was');
   const first = record();
-  assert.deepEqual(Object.keys(first), ['v', 'type', 'salt', 'iv', 'ct', 'addr', 'name']);
+  assert.deepEqual(Object.keys(first), ['v', 'type', 'salt', 'iv', 'ct', 'addr', 'name', 'fp']);
   assert.deepEqual([first.v, first.type, first.addr, first.name, first.salt.length, first.iv.length], [2, 'hd', 'talvo:addr', 'Wallet 1', 32, 24]);
   assert.equal(first.ct.length, 2 * (SECRET.length + 16));
   await w.saveKeystore('hd', SECRET, 'talvo:addr', 'correct horse ', { id });
@@ -59,7 +59,7 @@ test('several wallets: each new one is kept beside the others, opens with its ow
   await assert.rejects(w.loadKeystore('second pass', third));
 
   w.setBackupDone(second);
-  assert.deepEqual(Object.keys(record(second)), ['v', 'type', 'salt', 'iv', 'ct', 'addr', 'name']);
+  assert.deepEqual(Object.keys(record(second)), ['v', 'type', 'salt', 'iv', 'ct', 'addr', 'name', 'fp']);
   assert.equal(w.listWallets()[1].backupPending, false);
 
   await assert.rejects(w.removeKeystore(second, 'third pass'));
@@ -69,6 +69,49 @@ test('several wallets: each new one is kept beside the others, opens with its ow
   // The free slot and the free name are taken again.
   assert.equal(await w.saveKeystore('hd', SECRET, 'talvo:fourth', 'fourth pass'), second);
   assert.equal(w.listWallets()[1].name, 'Wallet 2');
+});
+
+test('a stored wallet is found by its kind and secret, never by the address its record shows', async () => {
+  const key = new Uint8Array(32).fill(7);
+  const phraseId = await w.saveKeystore('hd', SECRET, 'talvo:same', 'phrase pass');
+  // A key whose address is the phrase wallet's main address is another wallet.
+  assert.equal(await w.findWallet('key', key), null);
+  const keyId = await w.saveKeystore('key', key, 'talvo:same', 'key pass');
+  assert.notEqual(keyId, phraseId);
+  const found = async (type, secret) => (await w.findWallet(type, secret))?.id ?? null;
+  const cases = [
+    ['the phrase', 'hd', SECRET, phraseId],
+    ['the phrase spaced and capitalised otherwise', 'hd', new TextEncoder().encode(` ${PHRASE.toUpperCase()}\n`), phraseId],
+    ['the key', 'key', key, keyId],
+    ['the key bytes as a phrase', 'hd', key, null],
+    ['another key', 'key', new Uint8Array(32).fill(8), null],
+  ];
+  for (const [name, type, secret, id] of cases) assert.equal(await found(type, secret), id, name);
+  w.setKeystoreAddr(phraseId, 'talvo:moved');
+  assert.equal(await found('hd', SECRET), phraseId, 'a moved address changes nothing');
+  assert.deepEqual(await w.loadKeystore('phrase pass', phraseId), { type: 'hd', phrase: PHRASE.trim() });
+
+  // A record from before identities were kept is found once its owner opened it.
+  const old = FIXED.records.find((r) => r.rounds === 210000).record;
+  store.set(`${w.KEYSTORE_KEY}_3`, JSON.stringify(old));
+  const oldSecret = new TextEncoder().encode(FIXED.phrase);
+  assert.equal(await found('hd', oldSecret), null);
+  await w.keepFingerprint(`${w.KEYSTORE_KEY}_3`, 'hd', oldSecret);
+  assert.equal(await found('hd', oldSecret), `${w.KEYSTORE_KEY}_3`);
+});
+
+test('a wallet is named at its creation and renamed; a blank name is no name, a long one is cut', async () => {
+  const id = await w.saveKeystore('hd', SECRET, 'talvo:a', 'pw123456', { name: '  Savings ' });
+  const other = await w.saveKeystore('hd', SECRET, 'talvo:b', 'pw123456', { name: '   ' });
+  assert.deepEqual(w.listWallets().map((wallet) => wallet.name), ['Savings', 'Wallet 1']);
+  const cases = [
+    ['Daily', 'Daily'],
+    ['  ', 'Daily'],
+    ['x'.repeat(w.MAX_WALLET_NAME + 5), 'x'.repeat(w.MAX_WALLET_NAME)],
+  ];
+  for (const [name, kept] of cases) assert.equal(w.renameWallet(id, name), kept, JSON.stringify(name));
+  assert.equal(w.listWallets().find((wallet) => wallet.id === other).name, 'Wallet 1');
+  assert.deepEqual(await w.loadKeystore('pw123456', id), { type: 'hd', phrase: PHRASE.trim() });
 });
 
 test('no more than MAX_WALLETS wallets', async () => {

@@ -6,6 +6,17 @@
 
 namespace talvo::shell {
 
+namespace {
+
+// Where a chooser opens: the user's documents folder (XDG), else home; never the program's working folder.
+const char* start_folder() {
+  const char* documents = g_get_user_special_dir(G_USER_DIRECTORY_DOCUMENTS);
+  if (documents && g_file_test(documents, G_FILE_TEST_IS_DIR)) return documents;
+  return g_get_home_dir();
+}
+
+}  // namespace
+
 struct NativeFileChooser::Request {
   NativeFileChooser* self;
   FileChoice choice;
@@ -32,6 +43,7 @@ void NativeFileChooser::open(const FileChoice& choice, Done done) {
   done_ = std::move(done);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog_);
   gtk_file_chooser_set_local_only(chooser, TRUE);  // the answer is a path the host can open
+  gtk_file_chooser_set_current_folder(chooser, start_folder());
   if (save) {
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
     gtk_file_chooser_set_current_name(chooser, choice.suggested_name.c_str());

@@ -1,5 +1,7 @@
 #include "file_dialog_chooser.h"
 
+#include <knownfolders.h>
+#include <shlobj.h>
 #include <wrl/client.h>
 
 #include <utility>
@@ -65,6 +67,10 @@ std::optional<std::filesystem::path> FileDialogChooser::ask(const FileChoice& ch
   dialog->SetOptions(options);
   dialog->SetTitle(platform::wide_from_utf8(choice.title).value_or(L"").c_str());
   if (save) dialog->SetFileName(platform::wide_from_utf8(choice.suggested_name).value_or(L"").c_str());
+  // It opens in the user's documents folder, never the program's working folder.
+  ComPtr<IShellItem> documents;
+  if (SUCCEEDED(SHGetKnownFolderItem(FOLDERID_Documents, KF_FLAG_DEFAULT, nullptr, IID_PPV_ARGS(&documents))))
+    dialog->SetFolder(documents.Get());
 
   open_ = dialog.Get();
   const HRESULT shown = dialog->Show(owner);  // modal: returns once the user answered or close() closed it

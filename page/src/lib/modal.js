@@ -5,15 +5,29 @@ import { $ } from './dom.js';
 
 const waiting = []; // [{ question, resolve }], next first
 let current = null; // the open question's close(value)
+let currentQuestion = null;
 
 function next() {
   if (current || !waiting.length) return;
   const { question, resolve } = waiting.shift();
+  currentQuestion = question;
   current = open(question, (value) => {
     current = null;
+    currentQuestion = null;
     resolve(value);
     next();
   });
+}
+
+/**
+ * Answers every question that holds the open wallet's data (asked with `holdsAccount`) as cancelled,
+ * the open one and those waiting: a locked wallet leaves no review or phrase on screen.
+ */
+export function cancelAccountQuestions() {
+  for (let i = waiting.length - 1; i >= 0; i--) {
+    if (waiting[i].question.holdsAccount) waiting.splice(i, 1)[0].resolve(null);
+  }
+  if (currentQuestion?.holdsAccount) current(null);
 }
 
 /**
@@ -23,10 +37,11 @@ function next() {
  * deliberate: for a question that spends money. Focus starts on the text, not on a button; only a
  * fresh press on the OK button itself confirms, never Enter elsewhere nor a key held or repeated
  * from before the question opened.
+ * holdsAccount: the question shows or asks for the open wallet's data; a lock cancels it.
  */
-export function ask({ title, text, input, ok = 'OK', cancel = 'Cancel', deliberate = false }) {
+export function ask({ title, text, input, ok = 'OK', cancel = 'Cancel', deliberate = false, holdsAccount = false }) {
   return new Promise((resolve) => {
-    waiting.push({ question: { title, text, input, ok, cancel, deliberate }, resolve });
+    waiting.push({ question: { title, text, input, ok, cancel, deliberate, holdsAccount }, resolve });
     next();
   });
 }

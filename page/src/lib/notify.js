@@ -1,9 +1,10 @@
 // Desktop notifications: a block found, a child stopped for good, a payment received by the open
 // wallet, Earn paused. The user chooses once (the dashboard asks, the Mining screen's setting changes
 // it); nothing is sent before that. A notification holds fixed texts and figures only: text that looks
-// like a key, a recovery phrase or a password is never sent.
+// like a key, a recovery phrase or a password is never sent. The desktop shows notifications on its
+// lock screen and keeps them in its history, so amounts are left out unless the user asks for them.
 import { signal } from './signal.js';
-import { NOTIFY_KEY } from './storage-keys.js';
+import { NOTIFY_AMOUNTS_KEY, NOTIFY_KEY } from './storage-keys.js';
 
 const choiceChange = signal();
 
@@ -44,8 +45,16 @@ export function notify(title, body) {
   return true;
 }
 
+/** Whether notifications name amounts; off unless the user turned it on. */
+export const notifyAmounts = () => localStorage.getItem(NOTIFY_AMOUNTS_KEY) === 'on';
+
+export function setNotifyAmounts(on) {
+  localStorage.setItem(NOTIFY_AMOUNTS_KEY, on ? 'on' : 'off');
+}
+
 /** For the wallet: a payment the open wallet received. `amount` is the shown amount with its unit. */
-export const notifyPayment = (amount) => notify('Payment received', `${amount} arrived in your wallet.`);
+export const notifyPayment = (amount) =>
+  notify('Payment received', notifyAmounts() ? `${amount} arrived in your wallet.` : 'A payment arrived in your wallet.');
 
 /** For Earn: the worker paused because its model runner fails. */
 export const notifyEarnPaused = () =>

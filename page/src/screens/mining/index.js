@@ -7,7 +7,7 @@ import { fmtHash, parseHashRate } from '../../lib/format.js';
 import { isDesktop } from '../../host/bridge.js';
 import { setStartAtLogin, startAtLogin } from '../../host/commands.js';
 import { MINER_ROLE, NODE_ROLE, STRATUM_ROLE } from '../../host/roles.js';
-import { notifyChoice, onNotifyChoice, setNotify } from '../../lib/notify.js';
+import { notifyAmounts, notifyChoice, onNotifyChoice, setNotify, setNotifyAmounts } from '../../lib/notify.js';
 import { showNodeCard } from '../../lib/sync-progress.js';
 import { childNoticeIn, setAutoRestart } from '../../state/children.js';
 import { miningSettings, storeMiningSettings } from '../../state/mining-settings.js';
@@ -84,6 +84,8 @@ export function bind() {
   showNotifySetting();
   onNotifyChoice(showNotifySetting);
   $('m-notify').addEventListener('change', () => setNotify($('m-notify').checked));
+  $('m-notify-amounts').checked = notifyAmounts();
+  $('m-notify-amounts').addEventListener('change', () => setNotifyAmounts($('m-notify-amounts').checked));
   $('m-resume').checked = miningSettings().resume;
   $('m-resume').addEventListener('change', () => storeMiningSettings({ resume: $('m-resume').checked }));
   onResumeNotes((notes) => {

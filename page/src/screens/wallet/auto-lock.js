@@ -8,11 +8,13 @@ import { lock } from './unlock.js';
 const CHOICES = [0, 5, 15, 60];
 const DEFAULT_MINUTES = 15;
 const MINUTE_MS = 60000;
-// What counts as use: any input the window receives.
-const INPUT_EVENTS = ['pointerdown', 'pointermove', 'keydown', 'wheel', 'touchstart'];
+// What counts as use: the user's own input. A pointer move counts only when the pointer really moved
+// on the screen: a window passing under a resting pointer sends moves at the same place.
+const INPUT_EVENTS = ['pointerdown', 'keydown', 'wheel', 'touchstart'];
 
 let lastUse = Date.now();
 let timer = null;
+let pointerAt = null;
 
 function minutes() {
   const stored = Number(localStorage.getItem(AUTO_LOCK_KEY));
@@ -41,7 +43,14 @@ export function bindAutoLock() {
     localStorage.setItem(AUTO_LOCK_KEY, select.value);
     check();
   });
-  for (const type of INPUT_EVENTS) document.addEventListener(type, () => (lastUse = Date.now()), { capture: true, passive: true });
+  const used = () => (lastUse = Date.now());
+  const listen = { capture: true, passive: true };
+  for (const type of INPUT_EVENTS) document.addEventListener(type, used, listen);
+  document.addEventListener('pointermove', (e) => {
+    const at = `${e.screenX},${e.screenY}`;
+    if (at !== pointerAt) used();
+    pointerAt = at;
+  }, listen);
   // Timers of a hidden page may run late: the time is checked again the moment it shows.
   document.addEventListener('visibilitychange', () => document.visibilityState === 'visible' && check());
   onAccountChange((acct) => {

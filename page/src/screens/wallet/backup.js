@@ -49,6 +49,7 @@ export async function checkPhrase(block) {
     text: `From what you wrote down, type words ${numbers} of your recovery phrase, in that order, separated by spaces.`,
     input: 'text',
     ok: 'Check',
+    holdsAccount: true,
   }).finally(() => box.classList.remove('veiled'));
   if (answer === null) return;
   const typed = answer.trim().toLowerCase().split(/\s+/);
@@ -68,6 +69,7 @@ export async function backupWallet() {
     text: 'Enter your password to reveal your recovery phrase / key:',
     input: 'password',
     ok: 'Reveal',
+    holdsAccount: true,
   });
   if (!pass) return;
   let secret;

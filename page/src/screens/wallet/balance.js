@@ -2,19 +2,16 @@
 // as each balance refresh goes; Refresh and "Rescan addresses".
 import { ACCT, onAccountChange } from '../../state/account.js';
 import { $, toast } from '../../lib/dom.js';
-import { asOfText, dribToTvo, fmtWait } from '../../lib/format.js';
+import { asOfText, dribToTvo } from '../../lib/format.js';
 import { onBalance, refreshBalance, scanAccount } from '../../state/scan.js';
-import { DAA_PER_SECOND, FEE_DRIB, splitCoins } from '../../../wallet/wallet.js';
+import { FEE_DRIB, splitCoins } from '../../../wallet/wallet.js';
 import { fetchCoins } from './coins.js';
 import { onClick, withBusyButton } from './controls.js';
 import { firstHistoryPage } from './history.js';
+import { maturingText } from './review.js';
 
 let latestSplit = 0;
 let shownFor = null; // the account whose coins the two lines describe
-
-/** What is still maturing and roughly when all of it can be spent, from the DAA scores. */
-export const maturingText = (split) =>
-  `${dribToTvo(split.maturingDrib)} TVO, spendable in ${fmtWait(Number(split.maturingDaa) / DAA_PER_SECOND)}`;
 
 // The coins behind the total, split by the coin selection's own rule: change from a send is not
 // spendable until it matures, so "available" counts only what a send can use, and the rest is

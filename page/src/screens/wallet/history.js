@@ -93,7 +93,7 @@ export function firstHistoryPage() {
 }
 
 /** Saves `csv` as `name`: through the platform's save dialog in the window, as a download in a browser.
- *  True when saved. */
+ *  Gives where it went (the file's path, or "your downloads"), or null when nothing was saved. */
 async function saveCsv(name, csv) {
   if (!isDesktop) {
     const link = document.createElement('a');
@@ -101,13 +101,14 @@ async function saveCsv(name, csv) {
     link.download = name;
     link.click();
     setTimeout(() => URL.revokeObjectURL(link.href), 60000);
-    return true;
+    return 'your downloads';
   }
   try {
-    return (await saveFile('Export history (CSV)', name, csv)) !== CHOOSER_CANCELLED;
+    const path = await saveFile('Export history (CSV)', name, csv);
+    return path === CHOOSER_CANCELLED ? null : path;
   } catch (e) {
     toast(`Export failed: ${e}`, 'err');
-    return false;
+    return null;
   }
 }
 
@@ -124,15 +125,17 @@ export async function exportHistory() {
   if (ACCT !== acct) return;
   const own = ownOf(acct);
   const csv = historyCsv(all.map((tx) => accountView(tx, own)));
-  if (await saveCsv(`talvo-history-${new Date().toISOString().slice(0, 10)}.csv`, csv)) {
-    toast(`History exported: ${all.length} transaction(s).`);
-  }
+  const place = await saveCsv(`talvo-history-${new Date().toISOString().slice(0, 10)}.csv`, csv);
+  if (place) toast(`History exported: ${all.length} transaction(s) to ${place}.`);
 }
 
 export function bindHistory() {
   // The feed holds its account, keys and phrase included: a closed wallet must not stay in memory.
   onAccountChange((acct) => {
-    if (!acct) feed = drawnFor = null;
+    if (acct) return;
+    feed = drawnFor = null;
+    $('w-history').replaceChildren('-');
+    $('w-histnav').hidden = true;
   });
   $('w-hprev').addEventListener('click', () => {
     if (page > 0) {

@@ -2,6 +2,7 @@
 // written, the account opened (and scanned when its addresses are not known yet), its balances read.
 import { ACCT, setAccount } from '../../state/account.js';
 import { $ } from '../../lib/dom.js';
+import { cancelAccountQuestions } from '../../lib/modal.js';
 import { openPhraseAccount, refreshBalance, scanAccount } from '../../state/scan.js';
 import { clearKeyCache, saveKeystore } from '../../../wallet/wallet.js';
 import { hideReveal } from './backup.js';
@@ -38,10 +39,14 @@ export async function openAndScan(phrase, onStatus) {
   return ACCT === acct ? { ok, scan } : null;
 }
 
-/** Closes the open wallet: its account, keys and any phrase on screen go; it stays stored. */
+/**
+ * Closes the open wallet: its account, keys, any phrase on screen, every question about it (a send's
+ * review among them) go, and the cards drop what they show of it; it stays stored.
+ */
 export function closeWallet() {
   stored.chosen = stored.openId ?? stored.chosen;
   stored.openId = null;
+  cancelAccountQuestions();
   setAccount(null);
   clearKeyCache();
   hideReveal('w-reveal');

@@ -1,6 +1,6 @@
 // The send card: Send (with a review of what will be paid before anything is signed) and Send max.
 // The transaction is signed on a worker, so a send of hundreds of inputs never freezes the page.
-import { ACCT } from '../../state/account.js';
+import { ACCT, onAccountChange } from '../../state/account.js';
 import { $, toast } from '../../lib/dom.js';
 import { MAX_AMOUNT_CHARS, plainTvo, readAmount, short } from '../../lib/format.js';
 import { ask } from '../../lib/modal.js';
@@ -9,22 +9,20 @@ import {
   splitCoins, submitTx,
 } from '../../../wallet/wallet.js';
 import { fetchCoins } from './coins.js';
-import { reviewText } from './review.js';
-import { maturingText } from './balance.js';
+import { maturingText, reviewText, shortfallText } from './review.js';
 import { firstHistoryPage } from './history.js';
 import { refreshBalance } from '../../state/scan.js';
 
 const AFTER_SEND_REFRESH_MS = 3500;
 const REASON_CHARS = 120;
 
-/** sendRequest for the open account; a send short of mature coins also says what matures and when. */
+/** sendRequest for the open account; a send short of mature coins says whether waiting would help. */
 function planSend(acct, to, drib, coins, daa) {
   try {
     return sendRequest(acct.keyByAddr, acct.primaryAddr, to, drib, FEE_DRIB, coins, daa);
   } catch (err) {
-    const split = splitCoins(coins, daa);
-    if (err.message !== INSUFFICIENT_MATURE || split.maturingDrib === 0n) throw err;
-    throw new Error(`${INSUFFICIENT_MATURE} Still maturing: ${maturingText(split)}.`);
+    if (err.message !== INSUFFICIENT_MATURE) throw err;
+    throw new Error(shortfallText(splitCoins(coins, daa), drib, FEE_DRIB));
   }
 }
 
@@ -54,7 +52,7 @@ export async function sendTx() {
     // focus back when it closes (a disabled one cannot, and the keyboard would be left nowhere).
     button.disabled = false;
     button.focus();
-    const confirmed = await ask({ title: 'Review your send', text: reviewText(request), ok: 'Send', cancel: 'Cancel', deliberate: true });
+    const confirmed = await ask({ title: 'Review your send', text: reviewText(request), ok: 'Send', cancel: 'Cancel', deliberate: true, holdsAccount: true });
     if (!confirmed || ACCT !== acct) return;
     button.disabled = true;
     button.textContent = 'Sending…';
@@ -105,6 +103,10 @@ export function bindSend() {
   // The fields take no more than their readers would: a huge paste is cut at once, not scanned.
   $('w-to').maxLength = MAX_RECIPIENT_CHARS;
   $('w-amt').maxLength = MAX_AMOUNT_CHARS;
+  // A lock leaves no recipient or amount for the next one to unlock.
+  onAccountChange((acct) => {
+    if (!acct) $('w-to').value = $('w-amt').value = '';
+  });
   $('w-send-btn').addEventListener('click', sendTx);
   $('w-max').addEventListener('click', sendMax);
 }

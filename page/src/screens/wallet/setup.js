@@ -4,13 +4,14 @@ import { ACCT } from '../../state/account.js';
 import { $, toast } from '../../lib/dom.js';
 import { openPhraseAccount, setSingleKey, standardAddr } from '../../state/scan.js';
 import {
-  addrFromPriv, checkMnemonic, deriveRangeLegacy, looksLikePhrase, makeMnemonic, pwStrength, unhex, validPriv,
+  MAX_WALLET_NAME, addrFromPriv, checkMnemonic, findWallet, looksLikePhrase, makeMnemonic, pwStrength, unhex,
+  unknownWord, validPriv,
 } from '../../../wallet/wallet.js';
 import { showWords } from './backup.js';
 import { onClick, withBusyButton } from './controls.js';
 import { EXPLORER_DOWN, activate, closeWallet, openAndScan, saveWallet } from './opening.js';
 import { renderWallet } from './states.js';
-import { stored, storedAs } from './stored-wallets.js';
+import { stored } from './stored-wallets.js';
 
 const MIN_PASSWORD = 8;
 const HEX_KEY = /^[0-9a-fA-F]{64}$/;
@@ -19,14 +20,28 @@ const utf8 = (text) => new TextEncoder().encode(text);
 // A wallet made here has used no address yet and has handed out its first one: nothing to discover.
 const FRESH = { used: [], issued: 1 };
 
+/** The new password of a form, asked twice; null after saying what is wrong. */
+function newPassword(field, repeat) {
+  const pass = $(field).value;
+  if (pass.length < MIN_PASSWORD) return refuse('Password must be at least 8 characters.');
+  if (pass !== $(repeat).value) return refuse('Passwords do not match.');
+  return pass;
+}
+
+/** Says why a form was refused; gives null, for the reader that found the fault. */
+const refuse = (text) => {
+  toast(text, 'err');
+  return null;
+};
+
+const clearFields = (...ids) => ids.forEach((id) => ($(id).value = ''));
+
 export async function createWallet() {
-  const pass = $('w-newpass').value;
-  if (pass.length < MIN_PASSWORD) return toast('Password must be at least 8 characters.', 'err');
-  if (pass !== $('w-newpass2').value) return toast('Passwords do not match.', 'err');
+  const pass = newPassword('w-newpass', 'w-newpass2');
+  if (!pass) return;
   const phrase = makeMnemonic();
-  await saveWallet('hd', utf8(phrase), standardAddr(phrase), pass, { backupPending: true, known: FRESH });
-  $('w-newpass').value = '';
-  $('w-newpass2').value = '';
+  await saveWallet('hd', utf8(phrase), standardAddr(phrase), pass, { backupPending: true, known: FRESH, name: $('w-newname').value });
+  clearFields('w-newpass', 'w-newpass2', 'w-newname');
   $('w-strength').textContent = '';
   // The phrase stays in view, above the open wallet, until the user shows it is written down; the
   // create form goes at once, so nothing invites a second wallet over the phrase.
@@ -38,27 +53,50 @@ export async function createWallet() {
   if (ACCT === acct) toast(read ? 'Wallet created. Write down your recovery phrase now.' : EXPLORER_DOWN, read ? 'ok' : 'err');
 }
 
+/** The wallet the import field holds: { type, secret, phrase | key }, or null after saying what is wrong. */
+function readImport(text) {
+  if (looksLikePhrase(text)) {
+    const unknown = unknownWord(text);
+    if (unknown) return refuse(`Word ${unknown.position} ("${unknown.word}") is not in the recovery phrase word list.`);
+    if (!checkMnemonic(text)) return refuse('Recovery phrase is invalid, check the words and their order.');
+    return { type: 'hd', secret: utf8(text), phrase: text };
+  }
+  const digits = text.startsWith('0x') ? text.slice(2) : text;
+  if (!HEX_KEY.test(digits)) return refuse('Enter a 12/24-word phrase or a 64-hex private key.');
+  const key = unhex(digits.toLowerCase());
+  if (!validPriv(key)) return refuse('Invalid private key.');
+  return { type: 'key', secret: key, key };
+}
+
+/** A wallet already kept here is never written again: its locked screen asks for its own password. */
+function offerStored(wallet) {
+  clearFields('w-impkey', 'w-imppass', 'w-imppass2', 'w-impname');
+  stored.chosen = wallet.id;
+  stored.replacing = false;
+  renderWallet();
+  $('w-pass').focus();
+  toast(`This wallet is already on this device as "${wallet.name}". Enter its password to open it.`);
+}
+
 export function importWallet() {
-  const text = $('w-impkey').value.trim();
-  const pass = $('w-imppass').value;
-  if (pass.length < MIN_PASSWORD) return toast('Set a password of at least 8 characters.', 'err');
+  const pass = newPassword('w-imppass', 'w-imppass2');
+  if (!pass) return;
+  const wallet = readImport($('w-impkey').value.trim());
+  if (!wallet) return;
   return withBusyButton($('w-import-btn'), 'Importing…', async (setLabel) => {
+    const same = await findWallet(wallet.type, wallet.secret);
+    if (same) return offerStored(same);
     let opened = { ok: true };
-    if (looksLikePhrase(text)) {
-      if (!checkMnemonic(text)) return toast('Recovery phrase is invalid, check the words and their order.', 'err');
-      await saveWallet('hd', utf8(text), standardAddr(text), pass, storedAs([standardAddr(text), deriveRangeLegacy(text, 0, 0, 1)[0].addr]));
-      opened = await openAndScan(text, setLabel);
+    const name = $('w-impname').value;
+    if (wallet.type === 'hd') {
+      await saveWallet('hd', wallet.secret, standardAddr(wallet.phrase), pass, { name });
+      opened = await openAndScan(wallet.phrase, setLabel);
       if (!opened) return;
     } else {
-      const digits = text.startsWith('0x') ? text.slice(2) : text;
-      if (!HEX_KEY.test(digits)) return toast('Enter a 12/24-word phrase or a 64-hex private key.', 'err');
-      const key = unhex(digits.toLowerCase());
-      if (!validPriv(key)) return toast('Invalid private key.', 'err');
-      await saveWallet('key', key, addrFromPriv(key), pass, storedAs([addrFromPriv(key)]));
-      setSingleKey(key);
+      await saveWallet('key', wallet.key, addrFromPriv(wallet.key), pass, { name });
+      setSingleKey(wallet.key);
     }
-    $('w-impkey').value = '';
-    $('w-imppass').value = '';
+    clearFields('w-impkey', 'w-imppass', 'w-imppass2', 'w-impname');
     await activate(opened.scan);
     if (!opened.ok) toast(EXPLORER_DOWN, 'err');
     else if (ACCT?.type === 'hd' && ACCT.funded.length > 0) toast(`Imported. Found funds on ${ACCT.funded.length} address(es).`);
@@ -100,6 +138,7 @@ export function bindSetup() {
   onClick('w-unlock-switch', switchWallet);
   onClick('w-switch-back', switchBack);
   onClick('w-show-import', () => ($('w-import-card').hidden = !$('w-import-card').hidden));
+  for (const id of ['w-newname', 'w-impname']) $(id).maxLength = MAX_WALLET_NAME;
   $('w-newpass2').addEventListener('keydown', (e) => e.key === 'Enter' && createWallet());
   $('w-newpass').addEventListener('input', showStrength);
   // Each show-password switch names the fields it unmasks in data-for.

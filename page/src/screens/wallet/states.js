@@ -5,9 +5,18 @@ import { hasKeystore } from '../../../wallet/wallet.js';
 import { showReceive } from './receive.js';
 import { backupPending, showStoredWallets, stored } from './stored-wallets.js';
 
+/** Every "Show password" unticked and its fields masked: each form starts hidden, whatever an earlier one showed. */
+function hidePasswords() {
+  for (const box of document.querySelectorAll('#tab-wallet .pw-tog')) {
+    box.checked = false;
+    for (const id of box.dataset.for.split(' ')) $(id).type = 'password';
+  }
+}
+
 /** Open view with an account, unlock form with a stored keystore, else the setup form. */
 export function renderWallet() {
   const state = ACCT ? 'view' : hasKeystore() && !stored.replacing ? 'unlock' : 'setup';
+  hidePasswords();
   for (const block of ['setup', 'unlock', 'view']) $(`w-${block}`).hidden = block !== state;
   $('w-replace-note').hidden = !(state === 'setup' && hasKeystore());
   if (state === 'view') {

@@ -2,9 +2,12 @@
 // choose from there, and the open one's record kept up to date (its main address, what it learned of
 // its addresses).
 import { onAccountChange } from '../../state/account.js';
-import { $ } from '../../lib/dom.js';
+import { $, toast } from '../../lib/dom.js';
 import { short } from '../../lib/format.js';
-import { keystoreAddr, knownAddresses, listWallets, setKeystoreAddr, setKnownAddresses } from '../../../wallet/wallet.js';
+import { ask } from '../../lib/modal.js';
+import {
+  keystoreAddr, knownAddresses, listWallets, renameWallet, setKeystoreAddr, setKnownAddresses,
+} from '../../../wallet/wallet.js';
 
 /**
  * openId: the stored wallet that is open, or null; chosen: the one chosen on the locked screen;
@@ -22,20 +25,9 @@ export function chosenWallet(wallets = listWallets()) {
 export const backupPending = () =>
   Boolean(stored.openId && listWallets().find((wallet) => wallet.id === stored.openId)?.backupPending);
 
-/**
- * A wallet imported again (its stored address is one of `addrs`, the main addresses it can have) is
- * written over its own record, under the new password and with its name: the same secret, nothing
- * lost. Any other import is a new wallet.
- */
-export function storedAs(addrs) {
-  const same = listWallets().find((wallet) => addrs.includes(wallet.addr));
-  return same ? { id: same.id, name: same.name } : {};
-}
-
 /** The locked screen: each stored wallet by name and address to choose from, when there are several. */
 export function showStoredWallets() {
   const wallets = listWallets();
-  const pick = chosenWallet(wallets);
   const list = $('w-wallets');
   list.hidden = wallets.length < 2;
   list.querySelectorAll('label').forEach((label) => label.remove());
@@ -45,7 +37,6 @@ export function showStoredWallets() {
     radio.type = 'radio';
     radio.name = 'w-wallet';
     radio.value = wallet.id;
-    radio.checked = wallet === pick;
     const name = document.createElement('b');
     name.textContent = wallet.name;
     const addr = document.createElement('span');
@@ -54,16 +45,48 @@ export function showStoredWallets() {
     label.append(radio, name, addr);
     list.append(label);
   }
-  // With a list to choose from, the list names the chosen wallet.
+  showChoice(wallets);
+}
+
+/**
+ * Marks the chosen wallet in the list as it stands (the list is not built again, so an arrow key
+ * keeps the focus) and scrolls it into view: the list is a box of its own beside the password field.
+ */
+function showChoice(wallets = listWallets()) {
+  const pick = chosenWallet(wallets);
+  if (!pick) return;
+  for (const radio of $('w-wallets').querySelectorAll('input')) {
+    radio.checked = radio.value === pick.id;
+    if (radio.checked && !$('w-wallets').hidden) radio.parentElement.scrollIntoView({ block: 'nearest' });
+  }
+  // Without a list to choose from, the lines above the password name the wallet.
   $('w-unlock-name').textContent = pick.name;
   $('w-unlock-addr').textContent = short(pick.addr, 20);
-  $('w-unlock-name').hidden = $('w-unlock-addr').hidden = !list.hidden;
+  $('w-unlock-name').hidden = $('w-unlock-addr').hidden = !$('w-wallets').hidden;
+}
+
+/** The wallet the choice moves to when `id` goes: its neighbour in the list (the next, else the one before). */
+export function neighbourOf(id) {
+  const ids = listWallets().map((wallet) => wallet.id);
+  const at = ids.indexOf(id);
+  return ids[at + 1] ?? ids[at - 1] ?? null;
+}
+
+/** Names the open wallet anew, as the locked screen will list it. */
+async function renameOpenWallet() {
+  const id = stored.openId;
+  const old = listWallets().find((wallet) => wallet.id === id)?.name;
+  if (!old) return;
+  const name = await ask({ title: 'Rename this wallet', text: `A new name for "${old}":`, input: 'text', ok: 'Rename' });
+  if (!name?.trim() || stored.openId !== id) return;
+  toast(`This wallet is now called "${renameWallet(id, name)}".`);
 }
 
 export function bindStoredWallets() {
+  $('w-rename-btn').addEventListener('click', renameOpenWallet);
   $('w-wallets').addEventListener('change', (e) => {
     stored.chosen = e.target.value;
-    showStoredWallets();
+    showChoice();
   });
   onAccountChange((acct) => {
     if (!acct) return;

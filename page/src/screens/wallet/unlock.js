@@ -4,11 +4,11 @@ import { $, toast } from '../../lib/dom.js';
 import { short } from '../../lib/format.js';
 import { ask } from '../../lib/modal.js';
 import { openPhraseAccount, setSingleKey } from '../../state/scan.js';
-import { knownAddresses, loadKeystore, removeKeystore } from '../../../wallet/wallet.js';
+import { keepFingerprint, knownAddresses, loadKeystore, removeKeystore } from '../../../wallet/wallet.js';
 import { onClick, withBusyButton } from './controls.js';
 import { EXPLORER_DOWN, activate, closeWallet, openAndScan } from './opening.js';
 import { renderWallet } from './states.js';
-import { chosenWallet, stored } from './stored-wallets.js';
+import { chosenWallet, neighbourOf, stored } from './stored-wallets.js';
 
 export function unlockWallet() {
   const button = $('w-unlock-btn');
@@ -23,6 +23,7 @@ export function unlockWallet() {
     }
     stored.openId = id;
     $('w-pass').value = '';
+    await keepFingerprint(id, secret.type, secret.type === 'hd' ? new TextEncoder().encode(secret.phrase) : secret.key);
     const known = secret.type === 'hd' && knownAddresses(id);
     let opened = { ok: true };
     // Addresses known from the last session open at once and are only refreshed; a wallet whose
@@ -56,11 +57,13 @@ export async function removeWallet() {
     ok: 'Remove',
   });
   if (!pass) return;
+  const next = neighbourOf(wallet.id);
   try {
     await removeKeystore(wallet.id, pass);
   } catch {
     return toast('Wrong password. Nothing was removed.', 'err');
   }
+  stored.chosen = next;
   renderWallet();
   toast(`"${wallet.name}" was removed from this device.`);
 }
