@@ -16,8 +16,8 @@ export {
   setKeystoreAddr, setBackupDone, knownAddresses, setKnownAddresses, removeKeystore, pwStrength,
 } from './keystore.js';
 export {
-  HIST_PAGE, LOOKUP_TIMEOUT_MS, COINS_TIMEOUT_MS, SUBMIT_TIMEOUT_MS, SUBMIT_TIMED_OUT,
-  setExplorerBase, setDelayScale, apiGet, getBalance, getBalanceRetry, getUtxos, getCoinsOf, getDag, getBlueScore, getHistory, submitTx,
+  HIST_PAGE, LOOKUP_TIMEOUT_MS, COINS_TIMEOUT_MS, MAX_COINS_ANSWER_BYTES, SUBMIT_TIMEOUT_MS, SUBMIT_TIMED_OUT,
+  setExplorerBase, setDelayScale, apiGet, getBalance, getBalanceRetry, getUtxos, getDag, getBlueScore, getHistory, submitTx,
 } from './explorer.js';
 export { MAX_ANSWER_BYTES, fetchBounded } from './bounded-fetch.js';
 export { CSV_HEADER, accountView, historyCsv, historyFeed } from './history.js';

@@ -5,9 +5,9 @@ import { $, toast } from '../../lib/dom.js';
 import { plainTvo, readAmount, short } from '../../lib/format.js';
 import { ask } from '../../lib/modal.js';
 import {
-  FEE_DRIB, INSUFFICIENT_MATURE, prepareSigningWorker, readRecipient, sendRequest, signOffThread, splitCoins, submitTx,
+  FEE_DRIB, INSUFFICIENT_MATURE, getDag, prepareSigningWorker, readRecipient, sendRequest, signOffThread, splitCoins, submitTx,
 } from '../../../wallet/wallet.js';
-import { fetchCoins } from './coins.js';
+import { fetchCoins, spent } from './coins.js';
 import { reviewText } from './review.js';
 import { maturingText } from './balance.js';
 import { firstHistoryPage } from './history.js';
@@ -61,6 +61,7 @@ export async function sendTx() {
     const { status, data } = await submitTx(body);
     if (status >= 200 && status < 300 && data.transactionId) {
       toast(`Sent. Tx ${short(String(data.transactionId), 16)}`);
+      getDag().then(({ daa: after }) => spent(acct, request, String(data.transactionId), acct.primaryAddr, after), () => {});
       $('w-to').value = '';
       $('w-amt').value = '';
       setTimeout(() => {
