@@ -136,6 +136,12 @@ test('coin choice: a small send spends small coins, leaving the least change to 
   }
 });
 
+test('coin choice: of equal coins that each cover the send, the first gathered ends it', () => {
+  const first = coin(A.addr, 50000n);
+  const coins = new Map([[A.addr, [coin(A.addr, 90000n), first, coin(A.addr, 50000n)]], [B.addr, [coin(B.addr, 50000n), coin(B.addr, 10000n)]]]);
+  assert.deepEqual(w.sendRequest(KEYS, CHANGE.addr, TO, 25000n, FEE, coins, DAA).picked.map((c) => c.coin), [first]);
+});
+
 test('maturing coins: how far the DAA score has to go until the last of them is spendable', () => {
   const coins = new Map([[A.addr, [coin(A.addr, 5000n, 201n), coin(A.addr, 6000n, 200n), coin(A.addr, 7000n, 20n)]]]);
   assert.deepEqual(Object.entries(w.splitCoins(coins, DAA)).filter(([k]) => k !== 'spendable' && k !== 'maturing'),
