@@ -185,7 +185,7 @@ function selectCoins(coinsByAddr, target, daaScore) {
   const { picked, sum } = fromSmaller.sum >= target && fromSmaller.sum < fromAll.sum ? fromSmaller : fromAll;
   if (sum < target) {
     throw new Error(picked.length >= MAX_INPUTS
-      ? 'This wallet holds many tiny coins, so this amount cannot fit in one transaction. Consolidate your coins first, or send a smaller amount.'
+      ? 'This wallet holds many tiny coins, so this amount cannot fit in one transaction. Press "Consolidate coins" first, or send a smaller amount.'
       : INSUFFICIENT_MATURE);
   }
   return { picked, sum };

@@ -106,7 +106,7 @@ test('800 inputs at most: the 800th coin must reach the target', () => {
   assert.equal(body.transaction.inputs.length, 800);
   assert.equal(body.transaction.outputs.length, 1);
   assert.throws(() => build(coins, 800n * 1000n - FEE + 1n), {
-    message: 'This wallet holds many tiny coins, so this amount cannot fit in one transaction. Consolidate your coins first, or send a smaller amount.',
+    message: 'This wallet holds many tiny coins, so this amount cannot fit in one transaction. Press "Consolidate coins" first, or send a smaller amount.',
   });
 });
 

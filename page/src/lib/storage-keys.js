@@ -6,3 +6,4 @@ export const MINING_SETTINGS_KEY = 'talvo_mining';
 export const NOTIFY_KEY = 'talvo_notify';
 export const RUNNING_KEY = 'talvo_running';
 export const AUTO_LOCK_KEY = 'talvo_autolock';
+export const CONSOLIDATION_KEY = 'talvo_consolidation';

@@ -11,14 +11,25 @@ export const COIN_READS_AT_ONCE = 8;
 
 let keptFor = null;
 let kept = new Map(); // address → { sum, coins }
+let reading = new Map(); // address → its coins' read in flight, which the balance card and a send share
 
 // A closed wallet's coins go with it; another wallet starts with none.
 onAccountChange((acct) => {
   if (acct !== keptFor) {
     keptFor = acct;
     kept = new Map();
+    reading = new Map();
   }
 });
+
+function readCoins(address) {
+  if (!reading.has(address)) {
+    const mine = reading;
+    const read = getUtxos(address).finally(() => mine.get(address) === read && mine.delete(address));
+    reading.set(address, read);
+  }
+  return reading.get(address);
+}
 
 const sumOf = (coins) => coins.reduce((sum, coin) => sum + coin.utxoEntry.amount, 0n);
 // A raw-key account's one entry keeps no balance of its own: its total is that address's.
@@ -29,7 +40,7 @@ export async function fetchCoins(acct) {
   const entries = acct.funded.length ? acct.funded : acct.keys.slice(0, 1);
   const dag = getDag();
   const stale = entries.filter((entry) => kept.get(entry.addr)?.sum !== balanceOf(acct, entry));
-  const read = await mapInFlight(stale, COIN_READS_AT_ONCE, (entry) => getUtxos(entry.addr));
+  const read = await mapInFlight(stale, COIN_READS_AT_ONCE, (entry) => readCoins(entry.addr));
   const { daa } = await dag;
   if (keptFor === acct) {
     stale.forEach((entry, i) => kept.set(entry.addr, { sum: sumOf(read[i]), coins: read[i] }));
