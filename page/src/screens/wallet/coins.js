@@ -38,16 +38,14 @@ const balanceOf = (acct, entry) => (acct.type === 'hd' ? entry.balance : acct.to
 /** The virtual DAA score and the coins of the funded addresses (or the first one), as a map in the account's order. */
 export async function fetchCoins(acct) {
   const entries = acct.funded.length ? acct.funded : acct.keys.slice(0, 1);
+  const mine = keptFor === acct; // a wallet closed meanwhile reads its coins afresh and keeps none
+  const store = mine ? kept : new Map();
   const dag = getDag();
-  const stale = entries.filter((entry) => kept.get(entry.addr)?.sum !== balanceOf(acct, entry));
-  const read = await mapInFlight(stale, COIN_READS_AT_ONCE, (entry) => readCoins(entry.addr));
+  const stale = entries.filter((entry) => store.get(entry.addr)?.sum !== balanceOf(acct, entry));
+  const read = await mapInFlight(stale, COIN_READS_AT_ONCE, (entry) => (mine ? readCoins(entry.addr) : getUtxos(entry.addr)));
   const { daa } = await dag;
-  if (keptFor === acct) {
-    stale.forEach((entry, i) => kept.set(entry.addr, { sum: sumOf(read[i]), coins: read[i] }));
-    return { daa, coins: new Map(entries.map((entry) => [entry.addr, kept.get(entry.addr).coins])) };
-  }
-  const fresh = new Map(stale.map((entry, i) => [entry.addr, read[i]]));
-  return { daa, coins: new Map(entries.map((entry) => [entry.addr, fresh.get(entry.addr)])) };
+  stale.forEach((entry, i) => store.set(entry.addr, { sum: sumOf(read[i]), coins: read[i] }));
+  return { daa, coins: new Map(entries.map((entry) => [entry.addr, store.get(entry.addr).coins])) };
 }
 
 /**
