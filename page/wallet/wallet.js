@@ -20,6 +20,7 @@ export {
   setExplorerBase, setDelayScale, apiGet, getBalance, getBalanceRetry, getUtxos, getDag, getBlueScore, getHistory, submitTx,
 } from './explorer.js';
 export { MAX_ANSWER_BYTES, fetchBounded } from './bounded-fetch.js';
+export { mapInFlight } from './in-flight.js';
 export { consolidationPlan, runCoins } from './consolidate.js';
 export { CSV_HEADER, accountView, historyCsv, historyFeed } from './history.js';
 export { deriveLegacyPriv, qrMatrix, schnorrSigner } from './crypto-bundle.mjs';

@@ -3,9 +3,8 @@
 // only the addresses the account knows of (see `watchedIds`). Writes no element: progress goes to
 // the callers' callbacks, refreshes to the balance listeners, the results into the open account.
 import { signal } from '../lib/signal.js';
-import { mapInFlight } from '../lib/in-flight.js';
 import { ACCT, setAccount, updateAccount } from './account.js';
-import { addrFromPriv, deriveRange, deriveRangeLegacy, getBalance, getBalanceRetry } from '../../wallet/wallet.js';
+import { addrFromPriv, deriveRange, deriveRangeLegacy, getBalance, getBalanceRetry, mapInFlight } from '../../wallet/wallet.js';
 
 /** A chain stops once this many addresses in a row were empty. */
 export const SCAN_GAP = 120;

@@ -3,11 +3,10 @@
 // refresh finds its balance moved, so a wallet of 100,000 coins that received nothing downloads no
 // coin at all, and its own sends update the kept coins instead of reading them again.
 import { onAccountChange } from '../../state/account.js';
-import { mapInFlight } from '../../lib/in-flight.js';
-import { getDag, getUtxos, hex } from '../../../wallet/wallet.js';
+import { getDag, getUtxos, hex, mapInFlight } from '../../../wallet/wallet.js';
 
 /** Addresses whose coins are read at once: a wallet spread over 2,000 addresses must not read them one by one. */
-export const COIN_READS_AT_ONCE = 8;
+const COIN_READS_AT_ONCE = 8;
 
 let keptFor = null;
 let kept = new Map(); // address → { sum, coins }
