@@ -9,7 +9,7 @@
 //   heap MB         the page's JavaScript heap after the send, above an empty wallet's
 //   refresh KB      bytes the explorer sent for one press on Refresh
 //   send KB         bytes the explorer sent from Send to the send's toast
-// Usage: node bench/wallet/scale.mjs [largest coin count]
+// Usage: node bench/wallet/scale.mjs [largest coin count] [layouts: 1,2000]
 import * as w from '../../page/wallet/wallet.js';
 import { startLedger } from '../../tests/crosscheck/ledger-process.mjs';
 import { DIST_DIR, launchBrowser, serveStatic } from '../../tests/lib/browser.mjs';
@@ -19,6 +19,7 @@ import { median } from './timing.mjs';
 const LARGEST = Number(process.argv[2] ?? 100000);
 const SIZES = [1000, 10000, 100000].filter((n) => n <= LARGEST);
 const SPREAD = 2000;
+const LAYOUTS = (process.argv[3] ?? `1,${SPREAD}`).split(',').map(Number);
 const COIN = 100000000n;
 const PASSWORD = 'bench password 1';
 const SEND_INPUTS = 800;
@@ -137,7 +138,7 @@ try {
   await emptyLedger.stop();
 
   for (const n of SIZES) {
-    for (const addresses of [1, SPREAD]) {
+    for (const addresses of LAYOUTS) {
       const phrase = w.makeMnemonic();
       const perAddress = Math.ceil(n / addresses);
       const started = Date.now();
