@@ -2,7 +2,7 @@
 // coins of 1 TVO, on one address and spread over 2,000 addresses, in the page (headless Chromium)
 // against the devnet ledger. Prints one table, so the growth shows.
 //   unlock ms       click on Unlock until the balance figure shows (the addresses already discovered)
-//   review ms       click on Send until the review is open (the slower of a 1 TVO and an 800-input send)
+//   review ... ms   click on Send until the review is open, for 1 TVO and for an 800-input send
 //   send ms         OK in the review of an 800-input send until its toast
 //   gap ms          the largest frame gap while the reviews and the sends ran
 //   choice ms       the coin choice alone (sendRequest, 800 TVO from mixed coins), in node
@@ -158,7 +158,7 @@ try {
       await ledger.stop();
       rows.push({
         coins: n, addresses, 'ledger start ms': ledgerStartMs, 'unlock ms': Math.round(unlockMs),
-        'review ms': Math.round(Math.max(small.reviewMs ?? NaN, big.result.reviewMs ?? NaN)), 'send ms': Math.round(big.result.sendMs ?? NaN),
+        'review 1 TVO ms': Math.round(small.reviewMs ?? NaN), 'review 800 ms': Math.round(big.result.reviewMs ?? NaN), 'send ms': Math.round(big.result.sendMs ?? NaN),
         'gap ms': Math.round(Math.max(small.gapMs, big.result.gapMs)), 'choice ms': Math.round(coinChoiceMs(n, addresses)),
         'heap MB': Math.round(heap - emptyHeap), 'refresh KB': refresh.kb, 'send KB': big.kb,
         toasts: `${small.toast.slice(0, 20)} / ${big.result.toast.slice(0, 40)}`,
