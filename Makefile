@@ -47,7 +47,7 @@ bench: build
 	@xvfb-run -a -s "-screen 0 1280x1024x24" node bench/wallet/send-window.mjs
 	@node bench/page/assets.mjs $(BUILD)/page/dist
 	@node bench/page/earn-worker.mjs
-	@for b in send scan keystore unlock refresh; do node bench/wallet/$$b.mjs; done
+	@for b in send scan keystore unlock refresh scale; do node bench/wallet/$$b.mjs; done
 
 # The real window for SOAK_MINUTES on the devnet, cycling the wallet, the screens and the miner: crashes,
 # memory growth and the largest frame gap. In a network namespace of its own: the stand-ins take fixed ports.

@@ -86,6 +86,7 @@ Key32 Ledger::submit(const Transaction& tx, std::uint64_t daa_score, std::int64_
   for (const auto& in : tx.inputs) {
     auto coin = unspent_.find(in.previous);
     unspent_by_address_[coin->second.address].erase(in.previous);
+    balance_by_address_[coin->second.address] -= coin->second.amount;
     unspent_.erase(coin);
   }
   return record(std::move(rec), created);
@@ -94,6 +95,7 @@ Key32 Ledger::submit(const Transaction& tx, std::uint64_t daa_score, std::int64_
 Key32 Ledger::record(TxRecord rec, const std::vector<Coin>& created) {
   for (const auto& coin : created) {
     unspent_by_address_[coin.address].insert(coin.outpoint);
+    balance_by_address_[coin.address] += coin.amount;
     unspent_.emplace(coin.outpoint, coin);
   }
   std::set<std::string> parties;
@@ -107,9 +109,9 @@ Key32 Ledger::record(TxRecord rec, const std::vector<Coin>& created) {
 }
 
 std::uint64_t Ledger::balance(const std::string& address) const {
-  std::uint64_t sum = 0;
-  for (const auto& coin : coins(address)) sum += coin.amount;
-  return sum;
+  std::lock_guard lock(mutex_);
+  auto it = balance_by_address_.find(address);
+  return it == balance_by_address_.end() ? 0 : it->second;
 }
 
 std::vector<Coin> Ledger::coins(const std::string& address) const {

@@ -65,6 +65,8 @@ class Ledger {
   mutable std::mutex mutex_;
   std::map<Outpoint, Coin> unspent_;
   std::unordered_map<std::string, std::set<Outpoint>> unspent_by_address_;
+  // Kept as coins come and go, so a balance lookup costs the same for one coin as for 100,000.
+  std::unordered_map<std::string, std::uint64_t> balance_by_address_;
   std::vector<TxRecord> transactions_;
   std::map<Key32, std::size_t> transaction_index_;
   std::unordered_map<std::string, std::vector<std::size_t>> history_by_address_;

@@ -92,19 +92,24 @@ class Routes {
     reply(res, {{"address", *address}, {"balance", number(s_.ledger.balance(*address))}});
   }
 
+  // Written as text directly: a miner's address holds 100,000 coins, and a JSON tree of them took
+  // the ledger seconds to build where the text takes milliseconds.
   void utxos(const httplib::Request& req, httplib::Response& res) const {
     auto address = path_address(req);
     if (!address) return refuse(res, "invalid address");
-    json out = json::array();
-    for (const auto& c : s_.ledger.coins(*address))
-      out.push_back({{"address", c.address},
-                     {"outpoint", {{"transactionId", to_hex(c.outpoint.transaction_id)}, {"index", c.outpoint.index}}},
-                     {"utxoEntry",
-                      {{"amount", number(c.amount)},
-                       {"scriptPublicKey", {{"version", 0}, {"scriptPublicKey", to_hex(c.script)}}},
-                       {"blockDaaScore", number(c.daa_score)},
-                       {"isCoinbase", false}}}});
-    reply(res, out);
+    const auto coins = s_.ledger.coins(*address);
+    std::string out = "[";
+    out.reserve(coins.size() * 400 + 2);
+    for (const auto& c : coins) {
+      if (out.size() > 1) out += ',';
+      out += R"({"address":")" + c.address + R"(","outpoint":{"transactionId":")" + to_hex(c.outpoint.transaction_id) +
+             R"(","index":)" + std::to_string(c.outpoint.index) + R"(},"utxoEntry":{"amount":)" + number(c.amount).dump() +
+             R"(,"scriptPublicKey":{"version":0,"scriptPublicKey":")" + to_hex(c.script) +
+             R"("},"blockDaaScore":)" + number(c.daa_score).dump() + R"(,"isCoinbase":false}})";
+    }
+    out += ']';
+    res.status = 200;
+    res.set_content(std::move(out), kJson);
   }
 
   void history(const httplib::Request& req, httplib::Response& res) const {
@@ -206,6 +211,12 @@ class Routes {
       return httplib::Server::HandlerResponse::Unhandled;
     }
     res.set_header("Access-Control-Allow-Origin", "*");
+    // Browsers accept Brotli, which httplib then writes at its slowest setting: 6 s for the 4 MB coin
+    // list of 10,000 coins. Answers go out in gzip, as an explorer's usually do. The request is the
+    // server's own object, handed here read-only.
+    auto& headers = const_cast<httplib::Headers&>(req.headers);
+    if (auto it = headers.find("Accept-Encoding"); it != headers.end())
+      it->second = it->second.find("gzip") != std::string::npos ? "gzip" : "";
     if (req.method == "OPTIONS") {
       res.set_header("Access-Control-Allow-Methods", "GET, POST, OPTIONS");
       res.set_header("Access-Control-Allow-Headers", "Content-Type");

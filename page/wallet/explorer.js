@@ -8,6 +8,11 @@ export const HIST_PAGE = 15;
 export const LOOKUP_TIMEOUT_MS = 10000;
 /** Time limit of one attempt at an address's coins: the longest list the explorer gives. */
 export const COINS_TIMEOUT_MS = 30000;
+/**
+ * The largest coin list read: an address of 100,000 coins answers about 40 MB. Every other answer
+ * keeps the smaller MAX_ANSWER_BYTES.
+ */
+export const MAX_COINS_ANSWER_BYTES = 128 * 1024 * 1024;
 /** Time limit of a submit, answer included; it is never repeated, so it waits longest. */
 export const SUBMIT_TIMEOUT_MS = 30000;
 /** What a submit that ran out of time tells: the explorer may have taken it all the same. */
@@ -30,15 +35,15 @@ const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms * delaySca
 const addrPath = (address) => '/addresses/' + encodeURIComponent(address);
 
 /** One request to base+path, limited as fetchBounded limits it. */
-const request = (path, init, timeoutMs, timedOut) =>
-  fetchBounded(base + path, init, timeoutMs, { timedOut, tooLarge: 'Explorer answer too large' });
+const request = (path, init, timeoutMs, timedOut, maxBytes) =>
+  fetchBounded(base + path, init, timeoutMs, { timedOut, tooLarge: 'Explorer answer too large', maxBytes });
 
 /** GET base+path as JSON; each attempt has its own time-out, failures retry after 300, 600 … ms. */
-export async function apiGet(path, timeoutMs = LOOKUP_TIMEOUT_MS, attempts = 3) {
+export async function apiGet(path, timeoutMs = LOOKUP_TIMEOUT_MS, attempts = 3, maxBytes = undefined) {
   let lastError;
   for (let i = 0; i < attempts; i++) {
     try {
-      const res = await request(path, {}, timeoutMs, 'timed out');
+      const res = await request(path, {}, timeoutMs, 'timed out', maxBytes);
       if (!res.ok) throw new Error('HTTP ' + res.status);
       return parseExactJson(res.text);
     } catch (err) {
@@ -65,29 +70,27 @@ export async function getBalanceRetry(address) {
   }
 }
 
-/** The address's coins, with amount and block DAA score as BigInt and the script version defaulted to 0. */
+/**
+ * The address's coins, with amount and block DAA score as BigInt and the script version defaulted to
+ * 0. Only the fields a send reads are kept (an address may hold 100,000 coins), and coins paid to one
+ * script share its text.
+ */
 export async function getUtxos(address) {
-  const coins = await apiGet(addrPath(address) + '/utxos', COINS_TIMEOUT_MS, 2);
+  const coins = await apiGet(addrPath(address) + '/utxos', COINS_TIMEOUT_MS, 2, MAX_COINS_ANSWER_BYTES);
   if (!Array.isArray(coins)) throw new Error('Unexpected coins answer');
-  return coins.map((c) => {
-    const spk = c.utxoEntry.scriptPublicKey;
+  const scripts = new Map();
+  const shared = (text) => scripts.get(text) ?? (scripts.set(text, text), text);
+  return coins.map(({ outpoint, utxoEntry }) => {
+    const spk = utxoEntry.scriptPublicKey;
     return {
-      ...c,
+      outpoint: { transactionId: outpoint.transactionId, index: outpoint.index },
       utxoEntry: {
-        ...c.utxoEntry,
-        amount: exactInt(c.utxoEntry.amount),
-        blockDaaScore: exactInt(c.utxoEntry.blockDaaScore),
-        scriptPublicKey: { ...spk, version: Number(spk.version ?? 0) },
+        amount: exactInt(utxoEntry.amount),
+        blockDaaScore: exactInt(utxoEntry.blockDaaScore),
+        scriptPublicKey: { version: Number(spk.version ?? 0), scriptPublicKey: shared(spk.scriptPublicKey) },
       },
     };
   });
-}
-
-/** The coins of each address (getUtxos), fetched one address after the other, as a map in that order. */
-export async function getCoinsOf(addresses) {
-  const coins = new Map();
-  for (const address of addresses) coins.set(address, await getUtxos(address));
-  return coins;
 }
 
 export async function getDag() {

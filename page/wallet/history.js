@@ -2,6 +2,10 @@
 // transaction once however many own addresses it touches, read only as far as the caller asks;
 // each transaction seen from the account (direction, other side, amount, fee, status); CSV export.
 import { HIST_PAGE, getHistory } from './explorer.js';
+import { mapInFlight } from './in-flight.js';
+
+/** History pages read at once: a wallet of 2,000 addresses must not ask for 2,000 together. */
+const HISTORY_READS_AT_ONCE = 8;
 
 /**
  * A transaction as the account sees it: { id, time (ms or null), direction ("in", "out", "self"),
@@ -68,7 +72,7 @@ export function historyFeed(addresses, fetchPage = getHistory) {
 
   async function next() {
     for (;;) {
-      await Promise.all(sources.map(fill));
+      await mapInFlight(sources, HISTORY_READS_AT_ONCE, fill);
       const live = sources.filter((s) => s.buffer.length);
       if (!live.length) return null;
       const newest = live.reduce((a, b) => (timeOf(b.buffer[0]) > timeOf(a.buffer[0]) ? b : a));

@@ -101,31 +101,51 @@ const entriesOf = (m) => (m instanceof Map ? [...m] : Object.entries(m));
 /**
  * An account's coins (address → explorer coins, in order) split by what a send may spend now: a
  * coin is spendable once the DAA score is more than MATURITY past its block's score. Gives
- * { spendable, maturing } (lists of { owner, coin, amount } in gathered order), their sums
+ * { spendable, maturing } (lists of { owner, coin, amount, approx } in gathered order; approx: the amount as a double, for sorting), their sums
  * { spendableDrib, maturingDrib } and `maturingDaa`, how far the DAA score has still to go until the
  * last maturing coin is spendable (0 when none matures). The coin selection spends from `spendable`
  * alone, so a balance shown from it is what a send can use.
  */
 export function splitCoins(coinsByAddr, daaScore) {
   const score = exactInt(daaScore);
+  // A coin is spendable once its block's score is at most this: one comparison per coin, since a
+  // wallet may hold 100,000 of them.
+  const lastMature = score - MATURITY - 1n;
   const split = { spendable: [], maturing: [], spendableDrib: 0n, maturingDrib: 0n, maturingDaa: 0n };
   for (const [owner, coins] of entriesOf(coinsByAddr)) {
     for (const coin of coins) {
       const amount = exactInt(coin.utxoEntry.amount);
-      const left = exactInt(coin.utxoEntry.blockDaaScore) + MATURITY + 1n - score;
-      const mature = left <= 0n;
-      split[mature ? 'spendable' : 'maturing'].push({ owner, coin, amount });
-      split[mature ? 'spendableDrib' : 'maturingDrib'] += amount;
-      if (left > split.maturingDaa) split.maturingDaa = left;
+      const blockScore = exactInt(coin.utxoEntry.blockDaaScore);
+      if (blockScore <= lastMature) {
+        split.spendable.push({ owner, coin, amount, approx: Number(amount) });
+        split.spendableDrib += amount;
+      } else {
+        split.maturing.push({ owner, coin, amount, approx: Number(amount) });
+        split.maturingDrib += amount;
+        if (blockScore - lastMature > split.maturingDaa) split.maturingDaa = blockScore - lastMature;
+      }
     }
   }
   return split;
 }
 
+/** The first index from `from` on of coins sorted largest first whose amount is at most `amount` (length when none). */
+function firstAtMost(sorted, from, amount) {
+  let lo = from;
+  let hi = sorted.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >>> 1;
+    if (sorted[mid].amount <= amount) hi = mid;
+    else lo = mid + 1;
+  }
+  return lo;
+}
+
 /**
  * From coins sorted largest first: while the sum is short of `target`, the smallest coin that covers
  * what is missing ends the choice; while none does, the largest is taken. At most MAX_INPUTS coins.
- * So the fewest coins there can be, and the last of them no larger than it needs to be.
+ * So the fewest coins there can be, and the last of them no larger than it needs to be. The coin
+ * that ends the choice is found by halving, so the choice costs the same for 100,000 coins as for 100.
  */
 function fewestCoins(sorted, target) {
   const picked = [];
@@ -134,14 +154,19 @@ function fewestCoins(sorted, target) {
     const missing = target - sum;
     let j = i;
     if (sorted[i].amount >= missing) {
-      while (j + 1 < sorted.length && sorted[j + 1].amount >= missing) j++;
-      while (j > i && sorted[j - 1].amount === sorted[j].amount) j--; // equal amounts: gathered order
+      // The last coin still covering `missing`, then the first of its amount: gathered order.
+      const last = firstAtMost(sorted, i, missing - 1n) - 1;
+      j = firstAtMost(sorted, i, sorted[last].amount);
     }
     picked.push(sorted[j]);
     sum += sorted[j].amount;
   }
   return { picked, sum };
 }
+
+// Largest first, equal amounts in gathered order (the sort is stable). Amounts compare as doubles
+// first, which order them exactly wherever the doubles differ; equal doubles compare exactly.
+const largestFirst = (a, b) => b.approx - a.approx || (a.amount > b.amount ? -1 : a.amount < b.amount ? 1 : 0);
 
 /**
  * The coins a send of `target` drib (amount + fee) spends, from the spendable ones. Whatever a send
@@ -154,13 +179,13 @@ function fewestCoins(sorted, target) {
  */
 function selectCoins(coinsByAddr, target, daaScore) {
   const candidates = splitCoins(coinsByAddr, daaScore).spendable;
-  candidates.sort((a, b) => (a.amount > b.amount ? -1 : a.amount < b.amount ? 1 : 0)); // stable
+  candidates.sort(largestFirst);
   const fromAll = fewestCoins(candidates, target);
-  const fromSmaller = fewestCoins(candidates.filter((c) => c.amount < target), target);
+  const fromSmaller = fewestCoins(candidates.slice(firstAtMost(candidates, 0, target - 1n)), target);
   const { picked, sum } = fromSmaller.sum >= target && fromSmaller.sum < fromAll.sum ? fromSmaller : fromAll;
   if (sum < target) {
     throw new Error(picked.length >= MAX_INPUTS
-      ? 'This wallet holds many tiny coins, so this amount cannot fit in one transaction. Consolidate your coins first, or send a smaller amount.'
+      ? 'This wallet holds many tiny coins, so this amount cannot fit in one transaction. Press "Consolidate coins" first, or send a smaller amount.'
       : INSUFFICIENT_MATURE);
   }
   return { picked, sum };

@@ -17,9 +17,11 @@ export {
   keepFingerprint, renameWallet,
 } from './keystore.js';
 export {
-  HIST_PAGE, LOOKUP_TIMEOUT_MS, COINS_TIMEOUT_MS, SUBMIT_TIMEOUT_MS, SUBMIT_TIMED_OUT,
-  setExplorerBase, setDelayScale, apiGet, getBalance, getBalanceRetry, getUtxos, getCoinsOf, getDag, getBlueScore, getHistory, submitTx,
+  HIST_PAGE, LOOKUP_TIMEOUT_MS, COINS_TIMEOUT_MS, MAX_COINS_ANSWER_BYTES, SUBMIT_TIMEOUT_MS, SUBMIT_TIMED_OUT,
+  setExplorerBase, setDelayScale, apiGet, getBalance, getBalanceRetry, getUtxos, getDag, getBlueScore, getHistory, submitTx,
 } from './explorer.js';
 export { MAX_ANSWER_BYTES, fetchBounded } from './bounded-fetch.js';
+export { mapInFlight } from './in-flight.js';
+export { consolidationPlan, runCoins } from './consolidate.js';
 export { CSV_HEADER, accountView, historyCsv, historyFeed } from './history.js';
 export { deriveLegacyPriv, qrMatrix, schnorrSigner } from './crypto-bundle.mjs';

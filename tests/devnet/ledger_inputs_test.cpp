@@ -105,6 +105,25 @@ TEST(Genesis, PhraseEntriesFundTheDerivedAddresses) {
   for (const char* text : bad) EXPECT_ANY_THROW(parse_funds(json::parse(text))) << text;
 }
 
+TEST(Genesis, SpreadEntriesFundEachAddressInPayoutsOfTheirSize) {
+  const std::string phrase = "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about";
+  json funds = json::parse(R"([{"phrase": ")" + phrase + R"(", "index": 4, "addresses": 3,
+     "coins": [{"amount": 7, "count": 5, "perTransaction": 2}, {"amount": 9}]}])");
+  auto batches = parse_funds(funds);
+  ASSERT_EQ(batches.size(), 6u);
+  const Seed seed = phrase_seed(phrase);
+  Ledger ledger;
+  apply_funds(ledger, batches, 5000, 0);
+  for (std::uint32_t index = 4; index < 7; ++index) {
+    const std::string address = address_from_priv(derive_key(seed, Scheme::standard, 0, index));
+    EXPECT_EQ(ledger.balance(address), 5u * 7 + 9) << index;
+    // Five coins two to a payout, then the single coin: four funding transactions.
+    EXPECT_EQ(ledger.history(address, 0, 10).size(), 4u) << index;
+  }
+  EXPECT_EQ(ledger.balance(address_from_priv(derive_key(seed, Scheme::standard, 0, 7))), 0u);
+  EXPECT_ANY_THROW(parse_funds(json::parse(R"([{"phrase": ")" + phrase + R"(", "addresses": 0, "coins": []}])")));
+}
+
 TEST(Faults, ScriptedAnswersComeFirstThenTheSettings) {
   Faults faults(1);
   faults.update({{"next", {429, "nonjson", "pass", 500}}});

@@ -106,7 +106,7 @@ test('800 inputs at most: the 800th coin must reach the target', () => {
   assert.equal(body.transaction.inputs.length, 800);
   assert.equal(body.transaction.outputs.length, 1);
   assert.throws(() => build(coins, 800n * 1000n - FEE + 1n), {
-    message: 'This wallet holds many tiny coins, so this amount cannot fit in one transaction. Consolidate your coins first, or send a smaller amount.',
+    message: 'This wallet holds many tiny coins, so this amount cannot fit in one transaction. Press "Consolidate coins" first, or send a smaller amount.',
   });
 });
 
@@ -134,6 +134,12 @@ test('coin choice: a small send spends small coins, leaving the least change to 
     assert.deepEqual(picked.map((c) => c.amount), spent, label);
     assert.equal(change, spent.reduce((a, b) => a + b) - amount - FEE, label);
   }
+});
+
+test('coin choice: of equal coins that each cover the send, the first gathered ends it', () => {
+  const first = coin(A.addr, 50000n);
+  const coins = new Map([[A.addr, [coin(A.addr, 90000n), first, coin(A.addr, 50000n)]], [B.addr, [coin(B.addr, 50000n), coin(B.addr, 10000n)]]]);
+  assert.deepEqual(w.sendRequest(KEYS, CHANGE.addr, TO, 25000n, FEE, coins, DAA).picked.map((c) => c.coin), [first]);
 });
 
 test('maturing coins: how far the DAA score has to go until the last of them is spendable', () => {

@@ -8,3 +8,4 @@ export const NOTIFY_KEY = 'talvo_notify';
 export const NOTIFY_AMOUNTS_KEY = 'talvo_notify_amounts';
 export const RUNNING_KEY = 'talvo_running';
 export const AUTO_LOCK_KEY = 'talvo_autolock';
+export const CONSOLIDATION_KEY = 'talvo_consolidation';

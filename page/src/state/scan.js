@@ -4,7 +4,7 @@
 // the callers' callbacks, refreshes to the balance listeners, the results into the open account.
 import { signal } from '../lib/signal.js';
 import { ACCT, setAccount, updateAccount } from './account.js';
-import { addrFromPriv, deriveRange, deriveRangeLegacy, getBalance, getBalanceRetry } from '../../wallet/wallet.js';
+import { addrFromPriv, deriveRange, deriveRangeLegacy, getBalance, getBalanceRetry, mapInFlight } from '../../wallet/wallet.js';
 
 /** A chain stops once this many addresses in a row were empty. */
 export const SCAN_GAP = 120;
@@ -204,7 +204,7 @@ export function newReceiveAddress() {
 
 /**
  * The cheap refresh of a discovered account: the balances of the watched addresses (watchedIds),
- * SCAN_BATCH at a time. An address found funded becomes used, which moves the watched window on.
+ * SCAN_BATCH in flight. An address found funded becomes used, which moves the watched window on.
  * Entries outside the window keep the balance discovery read. Fails, changing nothing, when a
  * balance cannot be read.
  */
@@ -213,11 +213,10 @@ async function runRefresh(acct) {
   const have = new Map(acct.keys.map((entry) => [entryId(entry), entry]));
   const derived = deriveIds(acct.mnemonic, ids.filter((id) => !have.has(id)));
   const watched = [...ids.filter((id) => have.has(id)).map((id) => have.get(id)), ...derived];
-  const balances = [];
-  for (let i = 0; i < watched.length; i += SCAN_BATCH) {
+  const balances = await mapInFlight(watched, SCAN_BATCH, (entry) => {
     stillOpen(acct);
-    balances.push(...await Promise.all(watched.slice(i, i + SCAN_BATCH).map((entry) => getBalanceRetry(entry.addr))));
-  }
+    return getBalanceRetry(entry.addr);
+  });
   stillOpen(acct);
   const read = new Map(watched.map((entry, i) => [entryId(entry), balances[i]]));
   const keys = [...acct.keys, ...derived]

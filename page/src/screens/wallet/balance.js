@@ -6,6 +6,7 @@ import { asOfText, dribToTvo } from '../../lib/format.js';
 import { onBalance, refreshBalance, scanAccount } from '../../state/scan.js';
 import { FEE_DRIB, splitCoins } from '../../../wallet/wallet.js';
 import { fetchCoins } from './coins.js';
+import { offerConsolidation } from './consolidate.js';
 import { onClick, withBusyButton } from './controls.js';
 import { firstHistoryPage } from './history.js';
 import { maturingText } from './review.js';
@@ -18,12 +19,13 @@ let shownFor = null; // the account whose coins the two lines describe
 // named beside it.
 async function showSpendable(acct) {
   const load = ++latestSplit;
-  let split = { spendableDrib: 0n, maturingDrib: 0n };
+  let split = { spendable: [], maturing: [], spendableDrib: 0n, maturingDrib: 0n };
   if (acct.total > 0n) split = await fetchCoins(acct).then(({ daa, coins }) => splitCoins(coins, daa), () => null);
   if (load !== latestSplit || ACCT !== acct) return;
   shownFor = acct;
   $('w-avail').textContent = split && split.spendableDrib > FEE_DRIB ? `available: ${dribToTvo(split.spendableDrib - FEE_DRIB)} TVO` : '';
   $('w-maturing').textContent = split?.maturingDrib > 0n ? `maturing: ${maturingText(split)}` : '';
+  if (split) offerConsolidation(acct, split);
 }
 
 function showBalance(acct) {

@@ -9,6 +9,7 @@ import { onReceived } from '../../state/scan.js';
 import { bindAutoLock } from './auto-lock.js';
 import { bindBackup } from './backup.js';
 import { bindBalance } from './balance.js';
+import { bindConsolidate } from './consolidate.js';
 import { bindHistory, firstHistoryPage } from './history.js';
 import { bindReceive } from './receive.js';
 import { bindSend } from './send.js';
@@ -28,6 +29,7 @@ export function bind() {
   bindBalance();
   bindReceive();
   bindSend();
+  bindConsolidate();
   bindHistory();
   bindAutoLock();
   keepBalanceCurrent();

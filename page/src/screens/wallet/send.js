@@ -5,10 +5,10 @@ import { $, toast } from '../../lib/dom.js';
 import { MAX_AMOUNT_CHARS, plainTvo, readAmount, short } from '../../lib/format.js';
 import { ask } from '../../lib/modal.js';
 import {
-  FEE_DRIB, INSUFFICIENT_MATURE, MAX_RECIPIENT_CHARS, prepareSigningWorker, readRecipient, sendRequest, signOffThread,
-  splitCoins, submitTx,
+  FEE_DRIB, INSUFFICIENT_MATURE, MAX_RECIPIENT_CHARS, getDag, prepareSigningWorker, readRecipient, sendRequest,
+  signOffThread, splitCoins, submitTx,
 } from '../../../wallet/wallet.js';
-import { fetchCoins } from './coins.js';
+import { fetchCoins, spent } from './coins.js';
 import { maturingText, reviewText, shortfallText } from './review.js';
 import { firstHistoryPage } from './history.js';
 import { refreshBalance } from '../../state/scan.js';
@@ -60,6 +60,7 @@ export async function sendTx() {
     const { status, data } = await submitTx(body);
     if (status >= 200 && status < 300 && data.transactionId) {
       toast(`Sent. Tx ${short(String(data.transactionId), 16)}`);
+      getDag().then(({ daa: after }) => spent(acct, request, String(data.transactionId), acct.primaryAddr, after), () => {});
       $('w-to').value = '';
       $('w-amt').value = '';
       setTimeout(() => {
