@@ -6,7 +6,8 @@ import { startService } from '../lib/services.mjs';
 import { waitFor } from '../lib/webdriver.mjs';
 import { COORD_TIMEOUT_MS, TEXTS } from '../../page/src/screens/earn/earn-worker.js';
 
-const ADDR = `talvo:${'qpzry9x8gf2tvdw0s3jn54khce6mua7l'.repeat(2).slice(0, 61)}`;
+// A real address: Earn registers only under an address that passes the exact payout rule.
+const ADDR = 'talvo:qqps5ygcrunz6dpmgfy4q467v4k8x75p3z8ed8dy4wetnsx8em2aclnncqrme';
 let coordinator;
 let runner;
 const suite = browserSuite({

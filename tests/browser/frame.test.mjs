@@ -196,11 +196,11 @@ test('a shown toast never takes the click meant for what it covers', async (t) =
   assert.equal(hit, false);
 });
 
-test('a stored Earn switch fails at start without a wallet, and the fragment still decides the screen', async (t) => {
+test('a stored Earn switch waits for a wallet at start without a toast, and the fragment still decides the screen', async (t) => {
   const { page, seen } = await openPage(t, { hash: '#network', storage: { talvo_earn: '1' } });
-  // The toast may be over before a loaded machine looks at it: ask what it showed.
-  await page.waitForFunction((want) => window.__toasts.includes(want), 'toast show err|Open your wallet first, so your rewards have a home.');
-  assert.equal(await page.evaluate(() => localStorage.getItem('talvo_earn')), '0');
+  await page.waitForFunction(() => document.getElementById('tab-network').checkVisibility());
+  assert.equal(await page.evaluate(() => window.__toasts.filter((toast) => toast.includes('Open your wallet first')).length), 0);
+  assert.equal(await page.evaluate(() => localStorage.getItem('talvo_earn')), '1');
   assert.equal(await page.isChecked('#earn-toggle'), false);
   assert.deepEqual((await shown(page)).sections, ['network']);
   assert.deepEqual(seen.errors, []);
