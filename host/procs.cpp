@@ -29,14 +29,19 @@ Result<platform::Child> spawn_logged(const AppContext& app, const platform::Comm
 }
 
 bool is_running(ChildSlot& slot) {
-  return slot.with([](std::optional<platform::Child>& child) {
+  std::string how_it_ended;
+  bool ended = false;
+  bool running = slot.with([&](std::optional<platform::Child>& child) {
     if (!child) return false;
-    if (platform::poll(*child) == platform::ChildState::ended) {
+    if (platform::poll(*child, how_it_ended) == platform::ChildState::ended) {
       child.reset();
+      ended = true;
       return false;
     }
     return true;  // running, or the system could not tell: keep it
   });
+  if (ended) slot.last_end.set(std::move(how_it_ended));  // after the slot's lock: never two at once
+  return running;
 }
 
 bool is_filled(ChildSlot& slot) {
@@ -50,6 +55,7 @@ void kill(ChildSlot& slot) {
     return taken;
   });
   if (child) platform::terminate(*child);
+  slot.last_end.set("");  // a stop is no end by itself
 }
 
 namespace {

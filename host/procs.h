@@ -38,7 +38,11 @@ class Locked {
   T value_{};
 };
 
-using ChildSlot = Locked<std::optional<platform::Child>>;
+// A role's child, and how the last one found ended: "exited with status 3", "killed by signal 9
+// (SIGKILL)"; empty before any has, or when the system could not say.
+struct ChildSlot : Locked<std::optional<platform::Child>> {
+  Locked<std::string> last_end;
+};
 
 struct Procs {
   ChildSlot node_child;
@@ -55,13 +59,14 @@ struct Procs {
 Result<platform::Child> spawn_logged(const AppContext& app, const platform::Command& command,
                                      const std::string& role, std::string_view password = {});
 
-// Whether the slot's child still runs; a child found ended is taken out of the slot.
+// Whether the slot's child still runs; a child found ended is taken out of the slot, and how it ended
+// kept in the slot's `last_end`.
 bool is_running(ChildSlot& slot);
 
 // Whether the slot holds a child, ended or not (what the start commands test).
 bool is_filled(ChildSlot& slot);
 
-// Empties the slot and ends its child, if any. Always succeeds.
+// Empties the slot and ends its child, if any, forgetting how an earlier one ended. Always succeeds.
 void kill(ChildSlot& slot);
 
 // The roles whose child runs ("node", "miner", "stratum", "pool", in that order); ended children

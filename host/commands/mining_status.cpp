@@ -236,6 +236,9 @@ nlohmann::json mining_status(const AppContext& app, Procs& procs) {
       {"poolAccepted", optional_count(link.accepted)},
       {"poolRejected", optional_count(link.rejected)},
       {"poolLines", newest_lines(pool_tail, kNewestLines)},
+      {"minerEnded", solo ? "" : procs.miner_child.last_end.get()},
+      {"poolEnded", pool ? "" : procs.pool_child.last_end.get()},
+      {"stratumEnded", bridge ? "" : procs.stratum_child.last_end.get()},
   };
 }
 

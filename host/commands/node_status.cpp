@@ -52,6 +52,7 @@ nlohmann::json node_status(const AppContext& app, Procs& procs) {
       {"mode", procs.node_mode.get()},
       {"uptimeSecs", seconds_since(procs.node_started.get())},
       {"lines", newest_lines(tail, kNewestLines)},
+      {"ended", running ? "" : procs.node_child.last_end.get()},
   };
 }
 

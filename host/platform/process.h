@@ -58,8 +58,9 @@ Result<Child> spawn_logged_to(const Command& command, const std::filesystem::pat
 enum class ChildState { running, ended, unknown };
 
 // Asks without waiting whether the child has ended; an ended child is reaped, and what it left running
-// of its group is ended.
-ChildState poll(const Child& child);
+// of its group is ended. For an ended child `how_it_ended` gets how, for the user: "exited with status 3",
+// "killed by signal 9 (SIGKILL)"; empty when the system no longer knows.
+ChildState poll(const Child& child, std::string& how_it_ended);
 
 // Ends the child and everything it started at once (exit code 1 where the system has one) and reaps it.
 void terminate(const Child& child);

@@ -124,7 +124,8 @@ test('mining left alone: Browse, start at login, resume on launch, a killed node
     process.kill(node.pid, 'SIGKILL');
     await waitFor(async () => /^Restarting in \d+ s$/.test(await text('d-sync')), WAIT, 'the node card to say it restarts');
     await w.screenshot(tt, 'dashboard-node-restarting');
-    assert.match(await text('d-sync-detail'), /^The node stopped by itself( \(.*\))?\. Restarting in \d+ s\.$/);
+    // How it ended comes first; a log line follows only when it tells of a problem.
+    assert.match(await text('d-sync-detail'), /^The node stopped by itself \(killed by signal 9 \(SIGKILL\)( — .*)?\)\. Restarting in \d+ s\.$/);
     assert.equal(await js("return document.getElementById('d-sync-dot').className"), 'dot a');
     await waitFor(() => children('talvod').some((p) => p.pid !== node.pid), 30000, 'the node started again after its back-off');
     await waitFor(async () => /^(Synced|Syncing)/.test(await text('d-sync')), WAIT, 'the node card to follow the running node');

@@ -206,6 +206,26 @@ TEST_F(Launching, AChildThatExitedIsNoticedOnceAndReaped) {
   EXPECT_EQ(waitpid(*pid, nullptr, WNOHANG), -1) << "left a zombie";
 }
 
+// How a child ended is kept for the status answers: a miner killed from outside must not read as an
+// info line of its log.
+TEST_F(Launching, HowAChildEndedIsKeptUntilTheNextStop) {
+  struct Case {
+    const char* body;
+    const char* end;
+  };
+  for (const Case& c : {Case{"exit 3", "exited with status 3"},
+                        Case{"kill -KILL $$", "killed by signal 9 (SIGKILL)"},
+                        Case{"kill -TERM $$", "killed by signal 15 (SIGTERM)"},
+                        Case{"exit 0", "exited with status 0"}}) {
+    SCOPED_TRACE(c.body);
+    ASSERT_TRUE(launch({script(c.body), {}, std::nullopt}));
+    ASSERT_TRUE(test::wait_until([&] { return !is_running(slot); }, 5s));
+    EXPECT_EQ(slot.last_end.get(), c.end);
+  }
+  kill(slot);
+  EXPECT_EQ(slot.last_end.get(), "") << "a stop is no end by itself";
+}
+
 TEST_F(Launching, KillEndsAndReapsTheChildAndEmptiesTheSlot) {
   kill(slot);  // empty: nothing happens
   auto pid = launch({script("exec sleep 30"), {}, std::nullopt});

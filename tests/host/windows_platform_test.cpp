@@ -212,6 +212,22 @@ TEST_F(Launching, AChildThatExitedIsNoticedOnce) {
   EXPECT_FALSE(is_running(slot));
 }
 
+// The status answers show how a role's child ended; the system's failure codes read as they are looked up.
+TEST_F(Launching, HowAChildEndedIsKeptWithItsExitCode) {
+  struct Case {
+    const char* code;
+    const char* end;
+  };
+  for (const Case& c : {Case{"3", "exited with status 3"}, Case{"-1073741819", "exited with status 0xC0000005"}}) {
+    SCOPED_TRACE(c.code);
+    auto pid = launch(tool({"exit", c.code}));
+    ASSERT_TRUE(pid);
+    ASSERT_TRUE(ProcessWatch(*pid).ended_within(10000));
+    EXPECT_FALSE(is_running(slot));
+    EXPECT_EQ(slot.last_end.get(), c.end);
+  }
+}
+
 TEST_F(Launching, KillEndsTheChildWithExitCodeOneAndEmptiesTheSlot) {
   kill(slot);  // empty: nothing happens
   auto pid = launch(tool({"say", "started"}));

@@ -2,7 +2,7 @@
 // the back-off, the give-up rule, and what the cards say of each state.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { childNotice, downText, reasonLine } from '../../page/src/lib/child-view.js';
+import { childNotice, downText, endReason, reasonLine } from '../../page/src/lib/child-view.js';
 import { afterEnd, createWatchdog } from '../../page/src/lib/watchdog.js';
 
 /** A clock whose time moves only by advance(ms), running the timers that come due. */
@@ -175,4 +175,31 @@ test('the reason of an end is the last warning or error line of the log, never a
     [long, `${long.slice(0, 200)}…`],
   ];
   for (const [tail, reason] of cases) assert.equal(reasonLine(tail), reason, JSON.stringify(tail));
+});
+
+test('the note of a killed miner says how it exited and the log\'s last problem line, never an info line', async () => {
+  const info = '[INF] MINR: Current hash rate is 1.66 GH/s\n';
+  const cases = [
+    [info, 'killed by signal 9 (SIGKILL)', '(killed by signal 9 (SIGKILL))'],
+    [`[WRN] MINR: lost the node\n${info}`, 'exited with status 3', '(exited with status 3 — [WRN] MINR: lost the node)'],
+    [`[ERR] MINR: bad address\n`, '', '([ERR] MINR: bad address)'],
+    [new Error('no log'), 'killed by signal 15 (SIGTERM)', '(killed by signal 15 (SIGTERM))'],
+  ];
+  for (const [tail, exit, note] of cases) {
+    const clock = fakeClock();
+    const dog = createWatchdog({
+      clock,
+      enabled: () => true,
+      lastLine: async (role, how) => {
+        if (tail instanceof Error) throw tail;
+        return endReason(how, reasonLine(tail));
+      },
+      onChange: () => {},
+    });
+    dog.started('miner', async () => {});
+    dog.seen('miner', false, clock.now(), exit);
+    await settle();
+    assert.equal(childNotice('miner', dog.state('miner'), clock.now()),
+      `The solo miner stopped by itself ${note}. Restarting in 10 s.`, JSON.stringify([tail, exit]));
+  }
 });

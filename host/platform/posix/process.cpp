@@ -4,6 +4,7 @@
 #include <linux/close_range.h>
 #include <poll.h>
 #include <signal.h>
+#include <string.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "platform/paths.h"
@@ -192,8 +194,17 @@ void end_group_and_reap(pid_t leader) {
   GroupReaper::instance().forget(leader);
 }
 
-// True when the leader has ended; then the rest of its group is ended too and the leader reaped.
-bool leader_ended(pid_t leader, bool& unknown) {
+// How a child ended, from its wait record.
+std::string end_text(const siginfo_t& info) {
+  if (info.si_code == CLD_EXITED) return "exited with status " + std::to_string(info.si_status);
+  const char* abbreviation = sigabbrev_np(info.si_status);
+  std::string name = abbreviation ? std::string(" (SIG") + abbreviation + ")" : "";
+  return "killed by signal " + std::to_string(info.si_status) + name;
+}
+
+// True when the leader has ended; then the rest of its group is ended too, the leader reaped and
+// `how_it_ended` says how (empty when it was reaped elsewhere).
+bool leader_ended(pid_t leader, bool& unknown, std::string& how_it_ended) {
   siginfo_t info{};
   unknown = false;
   if (waitid(P_PID, static_cast<id_t>(leader), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
@@ -205,6 +216,7 @@ bool leader_ended(pid_t leader, bool& unknown) {
     return false;
   }
   if (info.si_pid == 0) return false;
+  how_it_ended = end_text(info);
   end_group_and_reap(leader);
   return true;
 }
@@ -245,7 +257,8 @@ Result<pid_t> launch(const Command& command, Streams streams, Priority priority 
 bool reaped_before(pid_t pid, Clock::time_point deadline) {
   for (;;) {
     bool unknown = false;
-    if (leader_ended(pid, unknown)) return true;
+    std::string how_it_ended;
+    if (leader_ended(pid, unknown, how_it_ended)) return true;
     if (Clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
@@ -278,10 +291,10 @@ Result<Child> spawn_logged_to(const Command& command, const std::filesystem::pat
   return Child(std::make_unique<Child::Handles>(*pid));
 }
 
-ChildState poll(const Child& child) {
+ChildState poll(const Child& child, std::string& how_it_ended) {
   bool unknown = false;
   // A leader that ended by itself may have left its group running (a wrapper's miner): it goes too.
-  if (leader_ended(child.handles().pid, unknown)) return ChildState::ended;
+  if (leader_ended(child.handles().pid, unknown, how_it_ended)) return ChildState::ended;
   return unknown ? ChildState::unknown : ChildState::running;
 }
 

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstdio>
+#include <string>
 #include <thread>
 
 #include "platform/paths.h"
@@ -158,6 +160,14 @@ void end_process(HANDLE process) {
   WaitForSingleObject(process, 5000);
 }
 
+// An exit code as the user can look it up: the system's failure codes (0xC0000005) in hexadecimal.
+std::string exit_code_text(DWORD code) {
+  if (code < 0xC0000000u) return "exited with status " + std::to_string(code);
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "0x%08lX", static_cast<unsigned long>(code));
+  return std::string("exited with status ") + hex;
+}
+
 }  // namespace
 
 std::string quoted_command_line(const Command& command) {
@@ -181,10 +191,13 @@ Result<Child> spawn_logged_to(const Command& command, const std::filesystem::pat
   return Child(std::move(*handles));
 }
 
-ChildState poll(const Child& child) {
+ChildState poll(const Child& child, std::string& how_it_ended) {
   switch (WaitForSingleObject(child.handles().process, 0)) {
-    case WAIT_OBJECT_0:
+    case WAIT_OBJECT_0: {
+      DWORD code = 0;
+      if (GetExitCodeProcess(child.handles().process, &code)) how_it_ended = exit_code_text(code);
       return ChildState::ended;
+    }
     case WAIT_TIMEOUT:
       return ChildState::running;
     default:

@@ -19,6 +19,9 @@ export function reasonLine(logTail) {
   return line.length > REASON_MAX_CHARS ? `${line.slice(0, REASON_MAX_CHARS)}…` : line;
 }
 
+/** Why a child ended: how it exited and, when its log tells of a problem, that line. */
+export const endReason = (exit, line) => [exit, line].filter(Boolean).join(' — ');
+
 /** "Restarting in 30 s" / "Stopped: crashed" while a role is down by itself, else null. */
 export function downText(state, now) {
   if (state.phase === 'restarting') return `Restarting in ${seconds(state.restartAt - now)} s`;

@@ -26,7 +26,8 @@ export function afterEnd(ends, now) {
 const blank = () => ({ phase: 'idle', restarts: 0, lastEndAt: null, restartAt: null, reason: '', ends: [] });
 
 /**
- * createWatchdog({ clock: { now, setTimeout, clearTimeout }, enabled(): bool, lastLine(role): Promise<string>,
+ * createWatchdog({ clock: { now, setTimeout, clearTimeout }, enabled(): bool,
+ *                  lastLine(role, exit): Promise<string> (why it ended, from how it exited and its log),
  *                  onChange(role, state) })
  * The caller reports what it does and sees; the watchdog keeps each role's state and relaunches.
  */
@@ -47,7 +48,7 @@ export function createWatchdog({ clock, enabled, lastLine, onChange }) {
     return { phase, restarts, lastEndAt, restartAt, reason };
   }
 
-  async function ended(role, cause) {
+  async function ended(role, cause, exit = '') {
     const e = entry(role);
     cancel(e);
     const generation = e.generation;
@@ -58,9 +59,9 @@ export function createWatchdog({ clock, enabled, lastLine, onChange }) {
     let line = cause ?? '';
     if (!line) {
       try {
-        line = await lastLine(role);
+        line = await lastLine(role, exit);
       } catch {
-        line = '';
+        line = exit;
       }
     }
     if (generation !== e.generation) return; // stopped or started again meanwhile
@@ -119,10 +120,11 @@ export function createWatchdog({ clock, enabled, lastLine, onChange }) {
       publish(role);
     },
     /** A status reading asked for at `askedAt`: a role believed running and found stopped ended by
-     *  itself, unless the reading was asked for before the role's last start. */
-    seen(role, running, askedAt = clock.now()) {
+     *  itself, unless the reading was asked for before the role's last start; `exit` says how it
+     *  ended ("killed by signal 9 (SIGKILL)"), when the reading knows. */
+    seen(role, running, askedAt = clock.now(), exit = '') {
       const e = entry(role);
-      if (!running && e.phase === 'running' && askedAt >= e.since) ended(role);
+      if (!running && e.phase === 'running' && askedAt >= e.since) ended(role, null, exit);
     },
     /** Restarting switched off: a pending relaunch becomes a plain crash. */
     disable() {

@@ -4,7 +4,7 @@
 import { isDesktop } from '../host/bridge.js';
 import { logTail, STARTED, startNode } from '../host/commands.js';
 import { MINING_ROLES, NODE_ROLE, ROLES } from '../host/roles.js';
-import { childNotice, reasonLine } from '../lib/child-view.js';
+import { childNotice, endReason, reasonLine } from '../lib/child-view.js';
 import { logNotice } from '../lib/log-view.js';
 import { theRole } from '../lib/role-names.js';
 import { notify } from '../lib/notify.js';
@@ -20,8 +20,11 @@ const COUNTDOWN_TICK_MS = 1000;
 const childChange = signal();
 let countdown = null;
 
-/** Why the child ended, as far as its log said. */
-const lastLine = async (role) => reasonLine(await logTail(role));
+/** Why the child ended: how it exited, and its log's last problem line. */
+const lastLine = async (role, exit) => endReason(exit, reasonLine(await logTail(role)));
+
+/** How each miner's last child ended, as the mining status says. */
+const MINER_ENDS = { miner: (st) => st.minerEnded, pool: (st) => st.poolEnded, stratum: (st) => st.stratumEnded };
 
 const lastPhase = new Map();
 
@@ -127,10 +130,10 @@ export function childNoticeIn(container, role) {
 }
 
 onMiningStatus((status, askedAt) => {
-  for (const role of MINING_ROLES) watchdog.seen(role, status[role] === true, askedAt);
+  for (const role of MINING_ROLES) watchdog.seen(role, status[role] === true, askedAt, MINER_ENDS[role](status) ?? '');
 });
 const seeNode = (status, askedAt) => {
-  if (status) watchdog.seen(NODE_ROLE, status.running === true, askedAt); // no answer says nothing
+  if (status) watchdog.seen(NODE_ROLE, status.running === true, askedAt, status.ended ?? ''); // no answer says nothing
 };
 onNodeStatus(seeNode);
 onNetworkNodeStatus(seeNode);
