@@ -35,7 +35,7 @@ test('desktop mode: consolidate reviews the plan, sends whole transactions and s
 
   await session.click('#nav-wallet');
   await js(`document.getElementById('w-import-card').hidden = false`);
-  await js(`document.getElementById('w-impkey').value = arguments[0]; document.getElementById('w-imppass').value = 'desktop pass 1'`, KEY);
+  await js(`document.getElementById('w-impkey').value = arguments[0]; document.getElementById('w-imppass').value = document.getElementById('w-imppass2').value = 'desktop pass 1'`, KEY);
   assert.equal(await toastAfter(() => session.click('#w-import-btn')), 'Wallet imported.');
   await waitFor(() => js(`return !document.getElementById('w-consolidate-btn').hidden && !document.getElementById('w-consolidate-row').hidden`), 60000, 'the Consolidate coins button');
 
