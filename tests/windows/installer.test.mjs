@@ -5,7 +5,7 @@
 // tests' prefix).
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 
@@ -68,13 +68,14 @@ test('the installer installs for the user alone and its uninstaller keeps the us
 });
 
 test('the uninstaller removes only what it installed from a folder the user chose that already held files', { skip: !installer && 'no installer built' }, () => {
-  const chosenWindows = `${wine('cmd', '/c', 'echo %LOCALAPPDATA%').trim()}\\Chosen Folder`;
+  const chosenWindows = `${wine('cmd', '/c', 'echo %LOCALAPPDATA%').trim()}\\ChosenFolder`;
   const chosen = unixPath(chosenWindows);
+  rmSync(chosen, { recursive: true, force: true });
   mkdirSync(join(chosen, 'bin'), { recursive: true });
   const userFiles = { [join(chosen, 'notes.txt')]: 'beside the program\n', [join(chosen, 'bin', 'my-script.cmd')]: 'in bin\n' };
   for (const [file, text] of Object.entries(userFiles)) writeFileSync(file, text);
 
-  // NSIS takes the folder as the last argument, unquoted.
+  // NSIS takes the folder as the last argument, unquoted: a name without spaces keeps Wine from quoting it.
   wine(installer, '/S', `/D=${chosenWindows}`);
   for (const file of programFiles) assert.ok(statSync(join(chosen, file)).size > 0, `${file} installed`);
 
