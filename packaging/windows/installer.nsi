@@ -57,10 +57,10 @@ Section "Uninstall"
   Delete "$SMPROGRAMS\${NAME}.lnk"
   Delete "$INSTDIR\${PROGRAM}"
   Delete "$INSTDIR\WebView2Loader.dll"
-  ; The tool programs the user copied in are program files too.
-  RMDir /r "$INSTDIR\bin"
   Delete "$INSTDIR\${UNINSTALLER}"
-  ; Only when empty: the folder may have been one the user chose and filled.
+  ; Only what this installer put there, and folders only when empty: the user may have chosen a folder that
+  ; already held files, and the tool programs in bin\ are ones the user copied in.
+  RMDir "$INSTDIR\bin"
   RMDir "$INSTDIR"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
   ; Left behind, it would have the system start a program that is gone at every login.

@@ -1,11 +1,11 @@
 // The Windows installer under Wine: a silent per-user install puts the program, the WebView2 loader, the
 // tool directory, the uninstaller and a Start menu entry in place; a silent uninstall takes them away and
-// leaves the user's data folder (wallet, logs) alone.
+// leaves the user's data folder (wallet, logs) alone, and the user's own files in a folder chosen to install into.
 // Run by scripts/run-tests.sh with TALVO_WINDOWS_INSTALLER (the setup program) and WINEPREFIX (the Windows
 // tests' prefix).
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { test } from 'node:test';
 
@@ -24,10 +24,15 @@ function wine(...args) {
 
 // A folder the system names (%LOCALAPPDATA%, %APPDATA%) as a path of this machine.
 function folder(variable) {
-  const windowsPath = wine('cmd', '/c', `echo %${variable}%`).trim();
+  return unixPath(wine('cmd', '/c', `echo %${variable}%`).trim());
+}
+
+function unixPath(windowsPath) {
   const env = { ...process.env, WINEPREFIX: prefix, WINEDEBUG: '-all' };
   return execFileSync('winepath', ['-u', windowsPath], { encoding: 'utf8', env, stdio: 'pipe' }).trim();
 }
+
+const programFiles = ['talvo-desktop.exe', 'WebView2Loader.dll', 'Uninstall TALVO Desktop.exe'];
 
 test('the installer installs for the user alone and its uninstaller keeps the user\'s data', { skip: !installer && 'no installer built' }, () => {
   assert.match(installer, /TALVO-Desktop-\d+\.\d+\.\d+-setup\.exe$/);
@@ -37,7 +42,7 @@ test('the installer installs for the user alone and its uninstaller keeps the us
   const data = join(roaming, 'org.talvo.desktop');
 
   wine(installer, '/S');
-  for (const file of ['talvo-desktop.exe', 'WebView2Loader.dll', 'Uninstall TALVO Desktop.exe']) {
+  for (const file of programFiles) {
     assert.ok(statSync(join(programs, file)).size > 0, `${file} installed`);
   }
   assert.ok(statSync(join(programs, 'bin')).isDirectory(), 'the tool directory beside the program');
@@ -49,7 +54,6 @@ test('the installer installs for the user alone and its uninstaller keeps the us
   // What the program and its children write while in use.
   mkdirSync(join(data, 'logs'), { recursive: true });
   writeFileSync(join(data, 'logs', 'node.log'), 'synced\n');
-  writeFileSync(join(programs, 'bin', 'talvod.exe'), 'a tool the user copied in');
   const runKey = 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run';
   // The entry "Start TALVO when I log in" writes (its data does not matter here).
   wine('reg', 'add', runKey, '/v', 'TALVO Desktop', '/d', join(programs, 'talvo-desktop.exe'), '/f');
@@ -61,4 +65,21 @@ test('the installer installs for the user alone and its uninstaller keeps the us
   assert.throws(() => wine('reg', 'query', 'HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\org.talvo.desktop'),
     'the entry in the installed programs list is gone');
   assert.throws(() => wine('reg', 'query', runKey, '/v', 'TALVO Desktop'), 'the start-at-login entry is gone');
+});
+
+test('the uninstaller removes only what it installed from a folder the user chose that already held files', { skip: !installer && 'no installer built' }, () => {
+  const chosenWindows = `${wine('cmd', '/c', 'echo %LOCALAPPDATA%').trim()}\\ChosenFolder`;
+  const chosen = unixPath(chosenWindows);
+  rmSync(chosen, { recursive: true, force: true });
+  mkdirSync(join(chosen, 'bin'), { recursive: true });
+  const userFiles = { [join(chosen, 'notes.txt')]: 'beside the program\n', [join(chosen, 'bin', 'my-script.cmd')]: 'in bin\n' };
+  for (const [file, text] of Object.entries(userFiles)) writeFileSync(file, text);
+
+  // NSIS takes the folder as the last argument, unquoted: a name without spaces keeps Wine from quoting it.
+  wine(installer, '/S', `/D=${chosenWindows}`);
+  for (const file of programFiles) assert.ok(statSync(join(chosen, file)).size > 0, `${file} installed`);
+
+  wine(join(chosen, 'Uninstall TALVO Desktop.exe'), '/S');
+  for (const file of programFiles) assert.equal(existsSync(join(chosen, file)), false, `${file} removed`);
+  for (const [file, text] of Object.entries(userFiles)) assert.equal(readFileSync(file, 'utf8'), text, `${file} kept`);
 });

@@ -10,8 +10,6 @@
 namespace talvo::shell {
 namespace {
 
-bool is_openable_link(const char* uri) { return g_uri_is_valid(uri, G_URI_FLAGS_NONE, nullptr) && has_openable_scheme(uri); }
-
 void on_link(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer view) {
   JSCValue* message = webkit_javascript_result_get_js_value(result);
   const char* page = webkit_web_view_get_uri(WEBKIT_WEB_VIEW(view));

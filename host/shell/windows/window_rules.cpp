@@ -57,10 +57,8 @@ std::string header_lines(const AssetAnswer& answer) {
 }
 
 bool opens_in_system(std::string_view uri) {
-  // ShellExecute would also take a path or a command line: only a plain URL of an openable scheme, one
-  // line with no spaces (a page link's href is already percent-encoded).
-  if (uri.find_first_of(" \t\r\n\"") != std::string_view::npos) return false;
-  return has_openable_scheme(uri);
+  // ShellExecute would also take a path, a share or a command line: the same rule as the Linux window.
+  return is_openable_link(uri);
 }
 
 }  // namespace talvo::shell::windows
