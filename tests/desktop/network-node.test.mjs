@@ -164,7 +164,7 @@ describe('a node that does not start offers its log', { skip }, () => {
     // The notice of the refused start gives way to the one of the node that ended, with its last line.
     await waitFor(async () => /^The node stopped by itself/.test((await notice())?.[0]), 10000, 'the notice');
     const [text, button] = await notice();
-    assert.match(text, /^The node stopped by itself \(talvod: the database in \S+ is damaged, cannot open it\)\. Restarting in \d+ s\.$/);
+    assert.match(text, /^The node stopped by itself \(exited with status 1 — talvod: the database in \S+ is damaged, cannot open it\)\. Restarting in \d+ s\.$/);
     assert.equal(button, 'Show log');
     assert.match(await shownLog(), /talvod: the database in --appdir=\S+\/node is damaged, cannot open it/);
   });

@@ -171,6 +171,7 @@ test('the reason of an end is the last warning or error line of the log, never a
     ['[WRN] MINR: slow block template\n[INF] MINR: Current hash rate is 1.66 GH/s\n', '[WRN] MINR: slow block template'],
     ['[ERR] POOL: no pool given: pass --pool URL\n\n', '[ERR] POOL: no pool given: pass --pool URL'],
     ['GPU0: Total Speed 12 MH/s\nError: CUDA out of memory\nGPU0: Total Speed 0 MH/s\n', 'Error: CUDA out of memory'],
+    ['talvod: the database in /data/node is damaged, cannot open it\n', 'talvod: the database in /data/node is damaged, cannot open it'],
     ['', ''],
     [long, `${long.slice(0, 200)}…`],
   ];

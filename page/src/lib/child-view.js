@@ -9,7 +9,7 @@ const withReason = (text, reason) => (reason ? `${text}: ${reason}` : `${text}.`
 
 // A line that tells of a problem: the tools' level tags ("[WRN]", "[ERR]") and the words other
 // makers' programs use. An info line (a hash rate) says nothing about why a program ended.
-const PROBLEM_LINE = /\b(WRN|ERR|FTL|CRIT|warn(ing)?|err(or)?|fatal|panic|fail(s|ed|ure)?|killed|abort(ed)?|denied|refused)\b/i;
+const PROBLEM_LINE = /\b(WRN|ERR|FTL|CRIT|warn(ing)?|err(or)?|fatal|panic|fail(s|ed|ure)?|killed|abort(ed)?|denied|refused|cannot|unable|damaged|corrupt(ed)?)\b/i;
 const REASON_MAX_CHARS = 200;
 
 /** Why a child ended, as far as its log's tail says: its last warning or error line, shortened; the
