@@ -89,11 +89,12 @@ TEST_F(Bridge, AnswersAndTheirJsonTypes) {
   EXPECT_EQ(call("log_tail", {{"role", "pool"}}).value, "");
   EXPECT_EQ(call("node_status", json::object()).value,
             (json{{"running", false}, {"synced", false}, {"detail", ""}, {"mode", ""}, {"uptimeSecs", 0},
-                  {"lines", json::array()}}));
+                  {"ended", ""}, {"lines", json::array()}}));
   EXPECT_EQ(call("mining_status", json::object()).value,
             (json{{"miner", false}, {"pool", false}, {"stratum", false}, {"hashrate", "0 H/s"}, {"poolHashrate", ""},
                   {"workers", 0}, {"blocks", 0}, {"lastBlock", ""}, {"poolLink", ""}, {"poolError", ""},
-                  {"poolAccepted", nullptr}, {"poolRejected", nullptr}, {"poolLines", json::array()}}));
+                  {"poolAccepted", nullptr}, {"poolRejected", nullptr}, {"poolLines", json::array()},
+                  {"minerEnded", ""}, {"poolEnded", ""}, {"stratumEnded", ""}}));
 }
 
 #ifndef _WIN32

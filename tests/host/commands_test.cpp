@@ -51,14 +51,14 @@ TEST_F(Commands, LocalNodeStartsOnceAndStops) {
                              "Processed 12 block headers (37) so far\n");
   auto status = node_status(app, procs);
   EXPECT_EQ(status, (json{{"running", true}, {"synced", false}, {"detail", "37% headers"}, {"mode", "local"},
-                          {"uptimeSecs", 0},
+                          {"uptimeSecs", 0}, {"ended", ""},
                           {"lines", {"[--utxoindex]", "[--rpclisten=127.0.0.1:22110]", "[--archival]",
                                      "Processed 12 block headers (37) so far"}}}));
 
   EXPECT_EQ(stop_node(procs), "stopped");
   EXPECT_EQ(node_status(app, procs),
             (json{{"running", false}, {"synced", false}, {"detail", ""}, {"mode", ""}, {"uptimeSecs", 0},
-                  {"lines", json::array()}}));
+                  {"ended", ""}, {"lines", json::array()}}));
 }
 
 TEST_F(Commands, ANodeThatEndedByItselfKeepsItsModeUntilStopped) {
@@ -130,7 +130,8 @@ TEST_F(Commands, SoloMinerGetsTheNodeAndTheAddress) {
   EXPECT_EQ(mining_status(app, procs), (json{{"miner", true}, {"pool", false}, {"stratum", false}, {"hashrate", "1.52 GH/s"},
                                              {"poolHashrate", ""}, {"workers", 0}, {"blocks", 0}, {"lastBlock", ""},
                                              {"poolLink", ""}, {"poolError", ""}, {"poolAccepted", nullptr},
-                                             {"poolRejected", nullptr}, {"poolLines", json::array()}}));
+                                             {"poolRejected", nullptr}, {"poolLines", json::array()},
+                  {"minerEnded", ""}, {"poolEnded", ""}, {"stratumEnded", ""}}));
   EXPECT_EQ(stop_miner(procs), "stopped");
   EXPECT_EQ(mining_status(app, procs)["miner"], false);
 }
@@ -162,7 +163,8 @@ TEST_F(Commands, StratumBridgeGetsAFreshConfigurationInItsDirectory) {
   EXPECT_EQ(mining_status(app, procs), (json{{"miner", false}, {"pool", true}, {"stratum", true}, {"hashrate", "1.20 TH/s"},
                                              {"poolHashrate", "2.15 GH/s"}, {"workers", 1}, {"blocks", 2}, {"lastBlock", ""},
                                              {"poolLink", "connected"}, {"poolError", ""}, {"poolAccepted", 4},
-                                             {"poolRejected", nullptr}, {"poolLines", {"GPU0: Speed: 2.15 GH/s, accepted 4"}}}));
+                                             {"poolRejected", nullptr}, {"poolLines", {"GPU0: Speed: 2.15 GH/s, accepted 4"}},
+                                             {"minerEnded", ""}, {"poolEnded", ""}, {"stratumEnded", ""}}));
   EXPECT_EQ(stop_stratum(procs), "stopped");
   auto pool_alone = mining_status(app, procs);
   EXPECT_EQ(pool_alone["hashrate"], "0 H/s");
