@@ -25,7 +25,7 @@ describe('desktop command bridge', { skip }, () => {
   test('a command called from the page answers its value', async () => {
     const { ok, value } = await w.session.invoke('node_status', {});
     assert.ok(ok);
-    assert.deepEqual(Object.keys(value).sort(), ['detail', 'lines', 'mode', 'running', 'synced', 'uptimeSecs']);
+    assert.deepEqual(Object.keys(value).sort(), ['detail', 'ended', 'lines', 'mode', 'running', 'synced', 'uptimeSecs']);
     assert.equal(value.running, false);
     assert.equal(typeof value.uptimeSecs, 'number');
   });
